@@ -1,0 +1,22 @@
+# Compares a library's defined dynamic symbols with the expected list (comma separated).
+execute_process(COMMAND nm -D --defined-only --format=posix ${LIBRARY}
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(actual)
+foreach(line ${lines})
+  string(REGEX MATCH "^[^ ]+" sym "${line}")
+  # Symbols the toolchain itself places in every shared object.
+  if(sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$" OR sym STREQUAL "")
+    continue()
+  endif()
+  list(APPEND actual ${sym})
+endforeach()
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT actual)
+list(SORT expected)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "exports of ${LIBRARY}\n  expected: ${expected}\n  actual:   ${actual}")
+endif()
