@@ -44,6 +44,11 @@ using HGLOBAL = void*;
 using HWND = struct HWND__*;
 using FARPROC = INT_PTR (*)();
 
+// Message parameters and results of the window system.
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
+
 #ifndef TRUE
 #define TRUE 1
 #endif
