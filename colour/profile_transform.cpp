@@ -1,0 +1,106 @@
+// One half of a colour world: the lookup-table element of the intent, or the matrix/TRC form
+// when that element is missing or unusable.
+#include "colour/profile_transform.h"
+
+#include <cstring>
+
+#include "colour/double_conversion.h"
+#include "colour/icc_signatures.h"
+#include "colour/pcs_conversion.h"
+
+namespace {
+
+// Intent 3 has no elements of its own in the profiles this engine is used with; it takes those
+// of intent 1.
+constexpr DWORD kSourceElements[kMaxIntentIndex + 1] = {kIccTagA2B0, kIccTagA2B1, kIccTagA2B2,
+                                                        kIccTagA2B1};
+constexpr DWORD kDestinationElements[kMaxIntentIndex + 1] = {kIccTagB2A0, kIccTagB2A1,
+                                                             kIccTagB2A2, kIccTagB2A1};
+
+void PrepareMatrixDestination(MatrixStage* stage) {
+    InvertMatrix3x3(stage->matrix);
+    for (int c = 0; c < 3; ++c) {
+        BYTE reflected[256];
+        for (int j = 0; j < 256; ++j) reflected[j] = static_cast<BYTE>(255 - stage->curves[c][255 - j]);
+        std::memcpy(stage->curves[c], reflected, sizeof reflected);
+    }
+}
+
+}  // namespace
+
+DWORD SourceElementForIntent(DWORD intent) {
+    return intent <= kMaxIntentIndex ? kSourceElements[intent] : 0;
+}
+
+DWORD DestinationElementForIntent(DWORD intent) {
+    return intent <= kMaxIntentIndex ? kDestinationElements[intent] : 0;
+}
+
+bool ReadProfileStage(SDKCM_PROFILE_REF* profile, DWORD intent, StageRole role,
+                      ProfileStage* stage) {
+    DWORD tag = role == kSourceStage ? SourceElementForIntent(intent)
+                                     : DestinationElementForIntent(intent);
+    if (tag == 0 || stage == nullptr) return false;
+    std::memset(stage, 0, sizeof *stage);
+    stage->role = role;
+
+    ProfileElement element;
+    if (ReadProfileElement(profile, tag, &element)) {
+        bool read = ReadLutStage(element.bytes, element.size, role, &stage->lut);
+        FreeProfileElement(&element);
+        if (read) {
+            stage->form = kLutForm;
+            return true;
+        }
+    }
+    if (!ReadMatrixStage(profile, &stage->matrix)) return false;
+    stage->form = kMatrixForm;
+    if (role == kDestinationStage) PrepareMatrixDestination(&stage->matrix);
+    return true;
+}
+
+void FreeProfileStage(ProfileStage* stage) {
+    if (stage != nullptr && stage->form == kLutForm) FreeLutStage(&stage->lut);
+}
+
+DWORD ProfileStageInputChannels(const ProfileStage* stage) {
+    return stage->form == kLutForm ? stage->lut.inputChannels : 3;
+}
+
+DWORD ProfileStageOutputChannels(const ProfileStage* stage) {
+    return stage->form == kLutForm ? stage->lut.outputChannels : 3;
+}
+
+void EvaluateSourceStage(const ProfileStage* stage, const BYTE* device, BYTE pcs[3]) {
+    if (stage->form == kLutForm) {
+        EvaluateLutStage(&stage->lut, device, pcs);
+        return;
+    }
+    const MatrixStage& m = stage->matrix;
+    double linear[3];
+    for (int c = 0; c < 3; ++c) linear[c] = m.curves[c][device[c]] / 255.0;
+    double xyz[3];
+    for (int row = 0; row < 3; ++row) {
+        xyz[row] = m.matrix[row][0] * linear[0] + m.matrix[row][1] * linear[1] +
+                   m.matrix[row][2] * linear[2];
+    }
+    double lab[3];
+    XyzToLab(xyz, m.white, lab);
+    EncodeLab(lab, pcs);
+}
+
+void EvaluateDestinationStage(const ProfileStage* stage, const BYTE pcs[3], BYTE* device) {
+    if (stage->form == kLutForm) {
+        EvaluateLutStage(&stage->lut, pcs, device);
+        return;
+    }
+    const MatrixStage& m = stage->matrix;
+    double lab[3];
+    double xyz[3];
+    DecodeLab(pcs, lab);
+    LabToXyz(lab, m.white, xyz);
+    for (int c = 0; c < 3; ++c) {
+        double v = (xyz[0] * m.matrix[c][0] + xyz[1] * m.matrix[c][1] + xyz[2] * m.matrix[c][2]) * 255.0;
+        device[c] = m.curves[c][ClampTruncateToByte(v)];
+    }
+}
