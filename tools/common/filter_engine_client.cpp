@@ -99,7 +99,8 @@ bool ConvertWithInstance(FilterEngine* engine, void* filter, const FilterPageSet
 
 bool FilterEngineLoad(FilterEngine* engine, const std::string& driverDirectory, std::string* error) {
     *engine = FilterEngine{};
-    engine->libraryPath = driverDirectory + "\\" + kFilterLibrary;
+    // The kernel takes either separator; '/' keeps the path readable in messages on this host.
+    engine->libraryPath = driverDirectory + "/" + kFilterLibrary;
     engine->module = LoadLibraryA(engine->libraryPath.c_str());
     if (!engine->module) {
         DWORD why = GetLastError();

@@ -39,7 +39,7 @@ struct FilterEngine {
     PluginFilterSetPrinterParamProc setPrinterParam;
 };
 
-// Loads "<driverDirectory>\P4410fe.dll" and takes its ten exports by name.
+// Loads "<driverDirectory>/P4410fe.dll" and takes its ten exports by name.
 bool FilterEngineLoad(FilterEngine* engine, const std::string& driverDirectory, std::string* error);
 void FilterEngineUnload(FilterEngine* engine);
 

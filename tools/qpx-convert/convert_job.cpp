@@ -1,5 +1,7 @@
 #include "tools/qpx-convert/convert_job.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,16 +24,6 @@ constexpr int kExitFailed = 1;
 // Where the build puts the driver directory, seen from the folder of the tools.
 constexpr const char* kDriverDirectoryFromBin = "\\..\\root\\system32\\spool\\drivers\\w32x86\\3";
 
-std::string DefaultDriverDirectory() {
-    char self[PATH_MAX];
-    DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-    if (n == 0 || n >= sizeof self) return std::string();
-    std::string path(self, n);
-    size_t slash = path.rfind('\\');
-    if (slash == std::string::npos) return std::string();
-    return path.substr(0, slash) + kDriverDirectoryFromBin;
-}
-
 // A tidy form of a host path for messages: resolved when it exists, as given otherwise.
 std::string Tidy(const std::string& path) {
     std::string host = path;
@@ -40,6 +32,16 @@ std::string Tidy(const std::string& path) {
     }
     char resolved[PATH_MAX];
     return realpath(host.c_str(), resolved) ? std::string(resolved) : host;
+}
+
+std::string DefaultDriverDirectory() {
+    char self[PATH_MAX];
+    DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self) return std::string();
+    std::string path(self, n);
+    size_t slash = path.rfind('\\');
+    if (slash == std::string::npos) return std::string();
+    return Tidy(path.substr(0, slash) + kDriverDirectoryFromBin);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -76,6 +78,11 @@ void PrintPageSummary(const StreamPage& page, const ConvertOptions& options,
 
 int ConvertJob(const ConvertOptions& options) {
     const std::string& job = options.jobFile;
+    struct stat info;
+    if (stat(job.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "qpx-convert: %s is a folder, not a job file\n", job.c_str());
+        return kExitFailed;
+    }
     std::unique_ptr<FILE, FileCloser> input(std::fopen(job.c_str(), "rb"));
     if (!input) {
         std::fprintf(stderr, "qpx-convert: cannot open %s: %s\n", job.c_str(), std::strerror(errno));
@@ -92,8 +99,7 @@ int ConvertJob(const ConvertOptions& options) {
     if (!FilterEngineLoad(&engine, driverDirectory, &error)) {
         std::fprintf(stderr, "qpx-convert: %s\n", error.c_str());
         if (options.driverDirectory.empty()) {
-            std::fprintf(stderr, "qpx-convert: (driver directory %s; --driver-dir names another)\n",
-                         Tidy(driverDirectory).c_str());
+            std::fprintf(stderr, "qpx-convert: (the build's driver directory; --driver-dir names another)\n");
         }
         return kExitFailed;
     }
