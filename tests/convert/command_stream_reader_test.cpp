@@ -140,22 +140,36 @@ TEST(CommandStreamReader, DecodesEveryFieldOfGoodStreams) {
     }
 }
 
-TEST(CommandStreamReader, NamesThePaperFromItsBytes) {
+// A paper is named only when the whole of header bytes 9 to 15 is that paper's.
+TEST(CommandStreamReader, NamesThePaperFromItsHeaderBytes) {
     struct Paper {
         std::array<uint8_t, 3> bytes;
+        uint16_t lineLength, lineCount;
         DWORD code;
     };
-    for (const Paper& p : {Paper{{0, 0, 0}, 276}, Paper{{1, 0, 0}, 277}, Paper{{3, 0, 0}, 278},
-                           Paper{{5, 0, 0}, 280}, Paper{{0, 0, 3}, 282}}) {
+    const Paper papers[] = {{{0, 0, 0}, 1844, 1240, 276}, {{1, 0, 0}, 1548, 1088, 277},
+                            {{3, 0, 0}, 1548, 2140, 278}, {{5, 0, 0}, 1844, 2740, 280},
+                            {{0, 0, 3}, 1726, 1092, 282}};
+    for (const Paper& p : papers) {
         TestPage page;
         page.paper = p.bytes;
-        ReadOutcome out = ReadAll(BuildStream({page}));
-        ASSERT_EQ(out.pages.size(), 1u);
+        page.lineLength = p.lineLength;
+        page.lineCount = p.lineCount;
+        page.raster.assign(3u * p.lineLength * p.lineCount, 0x5A);
+        TestPage otherSize = page;  // the paper bytes alone do not make the paper
+        otherSize.lineCount = static_cast<uint16_t>(p.lineCount - 1);
+        otherSize.raster.resize(3u * p.lineLength * otherSize.lineCount);
+        ReadOutcome out = ReadAll(BuildStream({page, otherSize}));
+        ASSERT_EQ(out.pages.size(), 2u);
         ASSERT_NE(out.pages[0].paper, nullptr);
         EXPECT_EQ(out.pages[0].paper->paperCode, p.code);
+        EXPECT_EQ(out.pages[1].paper, nullptr);
     }
     TestPage odd;
     odd.paper = {0, 3, 0};
+    odd.lineLength = 1844;
+    odd.lineCount = 1240;
+    odd.raster.assign(3u * 1844 * 1240, 0);
     ReadOutcome out = ReadAll(BuildStream({odd}));
     ASSERT_EQ(out.pages.size(), 1u);
     EXPECT_EQ(out.pages[0].paper, nullptr);

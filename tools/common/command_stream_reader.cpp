@@ -222,7 +222,8 @@ StreamResult CommandStreamNextPage(CommandStreamReader* reader, StreamPage* page
                         ReadBigEndian16(page->headerBytes + page_header::kLineCount),
                         static_cast<uint64_t>(where), kMaxStreamLineCount);
     }
-    page->paper = StreamPaperFromBytes(page->header.paperBytes);
+    page->paper = StreamPaperFromHeader(page->header.lineLength, page->header.lineCount,
+                                        page->header.paperBytes);
     page->rasterOffset = reader->offset;
     page->rasterBytes = static_cast<ULONGLONG>(page->header.lineLength) * page->header.lineCount *
                         kRasterBytesPerPixel;

@@ -104,7 +104,7 @@ struct StreamPage {
     BYTE block[kMaxBlockLength];
     BYTE headerBytes[page_header::kSize];
     PageHeader header;
-    const StreamPaper* paper;  // from the paper bytes; null when they name no paper
+    const StreamPaper* paper;  // the paper of header bytes 9 .. 15; null for another geometry
 };
 
 struct StreamFault {

@@ -10,9 +10,10 @@ const StreamPaper kStreamPapers[kStreamPaperCount] = {
     {282, "sticker paper size", 1726, 1092, {0x00, 0x00, 0x03}},
 };
 
-const StreamPaper* StreamPaperFromBytes(const BYTE paperBytes[3]) {
+const StreamPaper* StreamPaperFromHeader(WORD lineLength, WORD lineCount, const BYTE paperBytes[3]) {
     for (const StreamPaper& paper : kStreamPapers) {
-        if (paper.paperBytes[0] == paperBytes[0] && paper.paperBytes[1] == paperBytes[1] &&
+        if (paper.lineLength == lineLength && paper.lineCount == lineCount &&
+            paper.paperBytes[0] == paperBytes[0] && paper.paperBytes[1] == paperBytes[1] &&
             paper.paperBytes[2] == paperBytes[2]) {
             return &paper;
         }

@@ -21,5 +21,6 @@ extern const StreamPaper kStreamPapers[kStreamPaperCount];
 constexpr WORD kMaxStreamLineLength = 1844;
 constexpr WORD kMaxStreamLineCount = 2740;
 
-// The paper whose paper bytes these are, or null for bytes no paper has.
-const StreamPaper* StreamPaperFromBytes(const BYTE paperBytes[3]);
+// The paper whose header bytes 9 to 15 (line length, line count, paper bytes) these are: the
+// driver writes them from the paper code alone. Null when no paper has all of them.
+const StreamPaper* StreamPaperFromHeader(WORD lineLength, WORD lineCount, const BYTE paperBytes[3]);

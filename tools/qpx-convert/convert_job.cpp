@@ -67,7 +67,7 @@ void PrintPageSummary(const StreamPage& page, const ConvertOptions& options,
                       const PageOutputLayout& layout, const PageOutputFiles& files) {
     std::printf("page %u: %u x %u dots (%s), %u cop%s, variant %d, %llu bytes -> %s", page.number,
                 page.header.lineLength, page.header.lineCount,
-                page.paper ? page.paper->name : "no paper of the table", page.header.copies,
+                page.paper ? page.paper->name : "not a paper size", page.header.copies,
                 page.header.copies == 1 ? "y" : "ies", options.variant,
                 static_cast<unsigned long long>(layout.bytes), files.dataPath.c_str());
     if (!files.previewPath.empty()) std::printf(", preview %s", files.previewPath.c_str());
