@@ -28,6 +28,12 @@ enum MTF_PATH : WORD {
     MTF_PATH_WIDE_FULL = 3,     // all 25
 };
 
+// Which compiled form of the line loops runs; both give the same bytes.
+enum MTF_LINE_KERNEL : WORD {
+    MTF_LINE_KERNEL_PORTABLE = 0,   // any x86-64 (or other) processor
+    MTF_LINE_KERNEL_AVX2 = 1,       // 256-bit integer vectors, where the processor has them
+};
+
 struct MTF_CONTEXT {
     LONG kernel[25];            // entry 5 r + c
     LONG scale;                 // 0 replaced by 1
@@ -43,7 +49,9 @@ struct MTF_CONTEXT {
     DWORD lineStride;           // width x 3 + 12: one window buffer
     BYTE* windowLines[kMtfWindowLines];  // the buffers inside the line block; null without one
     WORD path;                  // MTF_PATH chosen at set-up
-    WORD reserved;
+    WORD lineKernel;            // MTF_LINE_KERNEL chosen at set-up from the processor
+    LONG divideMagic;           // with divideMagicShift: division by the divisor as a multiply
+    DWORD divideMagicShift;
     DWORD linesProduced;        // output lines written on this page
 };
 
