@@ -1,0 +1,191 @@
+// Page conversion speed of the filter engine, against memcpy of the same page in the same run.
+// Pages are the 4 x 6 (1240 x 1844 dots) and 6 x 9 (1844 x 2740 dots) papers at 300 dpi; the
+// 6 x 9 page stays on the first engine even when the second one is selected.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/pipeline/filter_api.h"
+#include "filter/pipeline/thermal_bridge.h"
+#include "platform/kernel.h"
+
+namespace {
+
+struct Paper {
+    const char* name;
+    DWORD width;
+    DWORD lines;
+};
+constexpr Paper kPapers[] = {{"4x6", 1240, 1844}, {"6x9", 1844, 2740}};
+
+std::vector<BYTE> PhotoLikePage(DWORD width, DWORD lines) {
+    std::vector<BYTE> raster(SIZE_T{width} * lines * 3);
+    for (DWORD y = 0; y < lines; ++y) {
+        for (DWORD x = 0; x < width; ++x) {
+            BYTE* p = &raster[(SIZE_T{y} * width + x) * 3];
+            p[0] = static_cast<BYTE>((x * 7 + y) >> 3);
+            p[1] = static_cast<BYTE>((y * 5) >> 3);
+            p[2] = ((x / 64 + y / 64) & 1) ? 40 : 210;
+        }
+    }
+    return raster;
+}
+
+// The best of several copies of `bytes` bytes, in nanoseconds: the floor every page pass is
+// measured against.
+double MemcpyNanos(SIZE_T bytes) {
+    std::vector<BYTE> from(bytes, 1), to(bytes, 0);
+    double best = 1e300;
+    for (int i = 0; i < 15; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count());
+    }
+    return best;
+}
+
+void ReportRatio(benchmark::State& state, double nanosPerPage, SIZE_T pageBytes) {
+    state.counters["ms_per_page"] = nanosPerPage / 1e6;
+    state.counters["x_memcpy"] = nanosPerPage / MemcpyNanos(pageBytes);
+}
+
+struct Library {
+    HMODULE module = LoadLibraryA(QPX_DRIVER_DIR "/P4410fe.dll");
+    template <typename P>
+    P Proc(const char* name) const {
+        return reinterpret_cast<P>(GetProcAddress(module, name));
+    }
+};
+
+// plugin_filter_do over one page per iteration (startpage in between, untimed), into a buffer
+// of the caller's, with the default pipeline (MTF on) or every stage off.
+void BM_FilterDo(benchmark::State& state, Paper paper, BYTE engine, bool mtfOn) {
+    static Library lib;
+    auto open = lib.Proc<PLUGIN_FILTER_OPEN>("plugin_filter_open");
+    auto close = lib.Proc<PLUGIN_FILTER_CLOSE>("plugin_filter_close");
+    auto dispose = lib.Proc<PLUGIN_FILTER_DISPOSPTR>("plugin_filter_disposPtr");
+    auto preference = lib.Proc<PLUGIN_FILTER_PREFERENCE>("plugin_filter_preference");
+    auto setParam = lib.Proc<PLUGIN_FILTER_SETPRINTERPARAM>("plugin_filter_setPrinterParam");
+    auto initpage = lib.Proc<PLUGIN_FILTER_INITPAGE>("plugin_filter_initpage");
+    auto startpage = lib.Proc<PLUGIN_FILTER_STARTPAGE>("plugin_filter_startpage");
+    auto convert = lib.Proc<PLUGIN_FILTER_DO>("plugin_filter_do");
+    if (!open || !convert) {
+        state.SkipWithError("P4410fe not loaded");
+        return;
+    }
+    SHORT error = 0;
+    void* instance = open(&error);
+    if (!instance) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    DWORD size = 1;
+    BYTE value = engine;
+    setParam(instance, 1, &value, &size, &error);
+    value = 100;
+    setParam(instance, 2, &value, &size, &error);
+    if (!mtfOn) preference(instance, 5, 4, nullptr, &size, &error);
+    if (initpage(instance, paper.width, paper.lines, 0, &error) != 1) {
+        state.SkipWithError("initpage failed");
+        return;
+    }
+    const std::vector<BYTE> page = PhotoLikePage(paper.width, paper.lines);
+    std::vector<BYTE> source = page;
+    // Room for planes or 3-byte lines, whichever is larger, plus the two spare lines.
+    std::vector<BYTE> output(SIZE_T{paper.width} * 4 * (paper.lines + 2));
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        startpage(instance, &error);
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        BYTE* out = output.data();
+        DWORD outLines = 0;
+        convert(instance, source.data(), paper.lines, &out, &outLines, &error);
+        benchmark::DoNotOptimize(out);
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ReportRatio(state, total / static_cast<double>(state.iterations()), page.size());
+    close(instance);
+    dispose(instance);
+}
+
+// The thermal stage on its own: the bridge's per-line engine calls and the copy back or the
+// plane packing, over a page already in the output buffer.
+void BM_ThermalStage(benchmark::State& state, Paper paper, BYTE selector) {
+    static THERMAL_STATE thermal;
+    static bool loaded = false;
+    if (!loaded) {
+        ThermalSetInitialValues(&thermal);
+        loaded = ThermalLoad(&thermal, QPX_DRIVER_DIR);
+    }
+    if (!loaded) {
+        state.SkipWithError("engines not loaded");
+        return;
+    }
+    thermal.engineSelector = selector;
+    thermal.tonePercent = 100;
+    if (!ThermalPreparePage(&thermal, paper.width, paper.lines)) {
+        state.SkipWithError("no page buffers");
+        return;
+    }
+    const std::vector<BYTE> page = PhotoLikePage(paper.width, paper.lines);
+    std::vector<BYTE> output(SIZE_T{paper.width} * 4 * (paper.lines + 2));
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(output.data(), page.data(), page.size());
+        ThermalStartPage(&thermal);
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        ThermalConvert(&thermal, output.data(), page.size());
+        benchmark::DoNotOptimize(output.data());
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ReportRatio(state, total / static_cast<double>(state.iterations()), page.size());
+    ThermalReleasePageBuffers(&thermal);
+}
+
+void BM_Memcpy(benchmark::State& state, Paper paper) {
+    SIZE_T bytes = SIZE_T{paper.width} * paper.lines * 3;
+    std::vector<BYTE> from(bytes, 1), to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+int RegisterAll() {
+    for (const Paper& paper : kPapers) {
+        std::string p = paper.name;
+        benchmark::RegisterBenchmark(("Memcpy/" + p).c_str(), BM_Memcpy, paper)->Unit(benchmark::kMillisecond);
+        for (BYTE engine : {BYTE{0}, BYTE{1}}) {
+            std::string e = engine ? "selector2" : "selector1";
+            benchmark::RegisterBenchmark(("FilterDo/default/" + p + "/" + e).c_str(), BM_FilterDo,
+                                         paper, engine, true)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("FilterDo/stagesOff/" + p + "/" + e).c_str(), BM_FilterDo,
+                                         paper, engine, false)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("ThermalStage/" + p + "/" + e).c_str(), BM_ThermalStage,
+                                         paper, static_cast<BYTE>(engine + 1))
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return 0;
+}
+
+const int kRegistered = RegisterAll();
+
+}  // namespace
+
+BENCHMARK_MAIN();
