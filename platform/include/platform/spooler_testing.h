@@ -63,9 +63,11 @@ PLATFORM_API BOOL SpoolerSetStoreFolder(LPCSTR folder);
 // printer's user-interface driver (pConfigFile in the driver directory) and calls its
 // DrvPrinterEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0); when the setup gives no default
 // devmode and the driver exports DrvConvertDevMode, the driver's CDM_DRIVER_DEFAULT devmode
-// becomes the printer's default devmode. Fails with ERROR_PRINTER_ALREADY_EXISTS when the
-// printer is there, ERROR_UNKNOWN_PRINTER_DRIVER when the driver or its DrvPrinterEvent cannot
-// be loaded, ERROR_CAN_NOT_COMPLETE when the event returns FALSE (the printer stays installed).
+// becomes the printer's default devmode. Fails with ERROR_PATH_NOT_FOUND without a store
+// folder, ERROR_PRINTER_ALREADY_EXISTS when the printer is there; a printer whose driver or
+// DrvPrinterEvent cannot be loaded (ERROR_UNKNOWN_PRINTER_DRIVER) or whose event returns FALSE
+// (ERROR_CAN_NOT_COMPLETE) is removed again. A printer of the same name in the memory store
+// hides the installed one from OpenPrinterW.
 PLATFORM_API BOOL SpoolerInstallPrinter(const SPOOLER_PRINTER_SETUP* setup);
 // Calls DrvPrinterEvent(PRINTER_EVENT_DELETE) when the driver can be loaded, then removes the
 // printer's folder.
@@ -92,8 +94,8 @@ PLATFORM_API BOOL SpoolerTestJobState(LPCWSTR printerName, DWORD index, DWORD* p
 
 // ---- WritePrinter log and fault switches ----------------------------------------------------
 //
-// The log holds every WritePrinter call of the process since the last clear, including failed
-// ones, so that tests see how a writer splits its output into calls.
+// The log holds every WritePrinter call of the process since the last clear that reached an
+// open document, failed ones included, so that tests see how a writer splits its output.
 
 struct SPOOLER_WRITE_CALL {
     DWORD requested;  // bytes asked to write
