@@ -18,7 +18,9 @@
 // Access: with no defaults, or DesiredAccess 0, the handle gets PRINTER_ACCESS_USE; the generic
 // rights map to PRINTER_READ/WRITE/EXECUTE/ALL_ACCESS. A right the printer denies makes the
 // open fail with ERROR_ACCESS_DENIED. Unknown printer: ERROR_INVALID_PRINTER_NAME. A printer of
-// the folder store whose files are damaged: ERROR_INVALID_DATA.
+// the folder store whose files are damaged: ERROR_INVALID_DATA. A devmode in the defaults is
+// not kept: jobs here carry no devmode of their own. No name (a server handle) is not offered:
+// ERROR_INVALID_PARAMETER.
 PLATFORM_API BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer,
                                       PRINTER_DEFAULTSW* defaults);
 // Ends a document still open on the handle (keeping what was written).
