@@ -1,5 +1,6 @@
 #include "filter/pipeline/plane_packing.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -10,12 +11,11 @@ constexpr DWORD kGroupDots = 8;
 constexpr DWORD kGroupBytes = kGroupDots * kPlaneValueBits / 8;
 
 inline void StoreBigEndian64(BYTE* out, ULONGLONG v) {
-    for (int i = 7; i >= 0; --i) {
-        out[i] = static_cast<BYTE>(v);
-        v >>= 8;
-    }
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(out, &v, sizeof v);
 }
 
+// Eight dots of one plane (every third value) as 72 bits, most significant first.
 inline void PackGroup(const WORD* values, BYTE* out) {
     ULONGLONG bits = 0;
     for (DWORD k = 0; k < kGroupDots - 1; ++k) {
@@ -47,16 +47,23 @@ void PackTail(const WORD* values, DWORD dots, BYTE* out, DWORD bytesLeft) {
 
 void PackPlaneLine(const WORD* values, DWORD width, BYTE* const planeLines[kPlaneCount],
                    DWORD planeLineBytes) {
-    DWORD groups = width / kGroupDots;
-    DWORD tailDots = width % kGroupDots;
-    for (DWORD j = 0; j < kPlaneCount; ++j) {
-        const WORD* v = values + j;
-        BYTE* out = planeLines[j];
-        for (DWORD g = 0; g < groups; ++g) {
-            PackGroup(v, out);
-            v += kGroupDots * kPlaneCount;
-            out += kGroupBytes;
-        }
-        PackTail(v, tailDots, out, planeLineBytes - groups * kGroupBytes);
+    const DWORD groups = width / kGroupDots;
+    const DWORD tailDots = width % kGroupDots;
+    BYTE* out0 = planeLines[0];
+    BYTE* out1 = planeLines[1];
+    BYTE* out2 = planeLines[2];
+    // All three planes of a group at once, so the engine line is read once, in order.
+    for (DWORD g = 0; g < groups; ++g) {
+        PackGroup(values + 0, out0);
+        PackGroup(values + 1, out1);
+        PackGroup(values + 2, out2);
+        values += kGroupDots * kPlaneCount;
+        out0 += kGroupBytes;
+        out1 += kGroupBytes;
+        out2 += kGroupBytes;
     }
+    const DWORD bytesLeft = planeLineBytes - groups * kGroupBytes;
+    PackTail(values + 0, tailDots, out0, bytesLeft);
+    PackTail(values + 1, tailDots, out1, bytesLeft);
+    PackTail(values + 2, tailDots, out2, bytesLeft);
 }
