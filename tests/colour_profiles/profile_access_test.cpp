@@ -156,7 +156,9 @@ TEST(TagTable, CountLargerThanTheFileConvertsOnlyWhatArrived) {
     EXPECT_EQ(count, 50u);
     EXPECT_EQ(table[0], 50u);
     EXPECT_EQ(table[1], IccSignature('r', 'X', 'Y', 'Z'));
-    EXPECT_EQ(table[9], 0xA5A5A5A5u);   // beyond the end of the file
+    // 4 + 3 x 12 bytes of table arrived: words 0 to 9; word 10 lies beyond the end of the file.
+    EXPECT_NE(table[9], 0xA5A5A5A5u);
+    EXPECT_EQ(table[10], 0xA5A5A5A5u);
 }
 
 TEST(PartialElement, SizeQueryAndReadsAsStored) {
