@@ -191,6 +191,50 @@ TEST_F(SecondEngine, PlanesMatchTheEngineWithScaledLevelTables) {
     }
 }
 
+// The engine that serves a page is fixed when the page is prepared: a selector set later
+// (against the rules) changes neither the buffers nor the layout of that page, and a selector
+// never set is served, set up like any page, by the first engine.
+TEST_F(SecondEngine, PageKeepsTheEngineItWasPreparedFor) {
+    FilterLibrary lib(dir_.path());
+    ASSERT_TRUE(lib.complete());
+    const DWORD width = 33, lines = 9;
+    std::vector<BYTE> raster = PictureRaster(width, lines);
+    std::vector<BYTE> firstEngine = FirstEnginePage(dir_.path(), raster, width, lines);
+    const SIZE_T planeBytes = SIZE_T{3} * lines * ReferencePlaneLineBytes(width);
+    std::vector<BYTE> planes =
+        SecondEnginePage(dir_.path(), raster, width, lines, ScaledTables(values_, 100));
+    struct Case {
+        int prepared;  // selector value at initpage, -1 never set
+        int later;     // selector value set between initpage and startpage, -1 none
+        bool planar;
+    };
+    for (const Case& c : {Case{-1, -1, false}, Case{0, 1, false}, Case{1, 0, true}}) {
+        void* instance = OpenWithStagesOff(lib);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(lib.SetParam(instance, 2, 100));
+        if (c.prepared >= 0) {
+            ASSERT_TRUE(lib.SetParam(instance, 1, static_cast<BYTE>(c.prepared)));
+        }
+        SHORT error = -1;
+        ASSERT_EQ(lib.initpage(instance, width, lines, 0, &error), 1);
+        if (c.later >= 0) {
+            ASSERT_TRUE(lib.SetParam(instance, 1, static_cast<BYTE>(c.later)));
+        }
+        ASSERT_EQ(lib.startpage(instance, &error), 1);
+        std::vector<BYTE> source = raster;
+        BYTE* out = nullptr;
+        DWORD outLines = 0;
+        ASSERT_EQ(lib.convert(instance, source.data(), lines, &out, &outLines, &error), 1);
+        SIZE_T bytes = GlobalSize(GlobalHandle(out));
+        const std::vector<BYTE>& expected = c.planar ? planes : firstEngine;
+        EXPECT_EQ(bytes, c.planar ? planeBytes / lines * (lines + 2) : SIZE_T{width} * 3 * (lines + 2));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out))
+            << "prepared " << c.prepared << ", later " << c.later;
+        lib.disposPtr(out);
+        Dispose(lib, instance);
+    }
+}
+
 TEST_F(SecondEngine, LevelFileOfAnyOtherSizeOrMissingStopsThePageStart) {
     FilterLibrary lib(dir_.path());
     ASSERT_TRUE(lib.complete());
