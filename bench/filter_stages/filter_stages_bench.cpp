@@ -112,7 +112,8 @@ void BM_OutputToneCurve(benchmark::State& state)
 }
 
 // The MTF stage as the page conversion runs it: set-up, then all lines in one call.
-void RunMtf(benchmark::State& state, const std::vector<BYTE>& block, WORD lineKernel)
+// `lineKernel` -1 keeps the loop the set-up chose.
+void RunMtf(benchmark::State& state, const std::vector<BYTE>& block, int lineKernel)
 {
     const PageSize& page = kPages[state.range(0)];
     const std::vector<BYTE> source = RandomPage(page);
@@ -121,7 +122,9 @@ void RunMtf(benchmark::State& state, const std::vector<BYTE>& block, WORD lineKe
     MTF_CONTEXT context;
     for (auto _ : state) {
         MtfSetup(&context, block.data(), page.width, page.lines, lineBlock.data());
-        context.lineKernel = lineKernel;
+        if (lineKernel >= 0) {
+            context.lineKernel = static_cast<WORD>(lineKernel);
+        }
         benchmark::DoNotOptimize(MtfRun(&context, source.data(), page.lines, destination.data()));
         benchmark::ClobberMemory();
     }
@@ -135,9 +138,12 @@ std::vector<BYTE> DefaultBlock()
     return block;
 }
 
-WORD BestMtfKernel() { return MtfVectorKernelSupported() ? MTF_LINE_KERNEL_AVX2 : MTF_LINE_KERNEL_PORTABLE; }
+void BM_MtfDefaultKernel(benchmark::State& state) { RunMtf(state, DefaultBlock(), -1); }
 
-void BM_MtfDefaultKernel(benchmark::State& state) { RunMtf(state, DefaultBlock(), BestMtfKernel()); }
+void BM_MtfDefaultKernelUngrouped(benchmark::State& state)
+{
+    RunMtf(state, DefaultBlock(), MtfVectorKernelSupported() ? MTF_LINE_KERNEL_AVX2 : MTF_LINE_KERNEL_PORTABLE);
+}
 
 void BM_MtfDefaultKernelPortable(benchmark::State& state) { RunMtf(state, DefaultBlock(), MTF_LINE_KERNEL_PORTABLE); }
 
@@ -147,7 +153,7 @@ void BM_MtfFullKernel(benchmark::State& state)
     for (DWORD e = 0; e < 25; ++e) {
         ParameterBlockSetMtfValue(block.data(), e, e == 12 ? 124 : -1);
     }
-    RunMtf(state, block, BestMtfKernel());
+    RunMtf(state, block, -1);
 }
 
 BENCHMARK(BM_Memcpy)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
@@ -155,6 +161,7 @@ BENCHMARK(BM_InputToneCurve)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputToneCurvePortable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutputToneCurve)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MtfDefaultKernel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MtfDefaultKernelUngrouped)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MtfDefaultKernelPortable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MtfFullKernel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

@@ -16,8 +16,15 @@ struct MTF_DIVISION {
 MTF_DIVISION MtfDivisionFor(LONG divisor);
 LONG MtfDivide(LONG dividend, LONG divisor, MTF_DIVISION division);
 
-// True when the processor runs MTF_LINE_KERNEL_AVX2.
+// True when the processor runs MTF_LINE_KERNEL_AVX2 and MTF_LINE_KERNEL_AVX2_GROUPED.
 bool MtfVectorKernelSupported();
+
+// True when the processor also runs MTF_LINE_KERNEL_AVX512_GROUPED.
+bool MtfWideVectorKernelSupported();
+
+// Fills context->groups from the kernel, path and scale of a set-up context, and picks the
+// fastest line kernel the processor and the coefficients allow.
+void MtfPlanLineKernel(MTF_CONTEXT* context);
 
 // rows[r] points at the first dot of input line y + r - 2 (limited to the page) inside its
 // window buffer, with two repeated dots before and after it. Writes width x 3 bytes.

@@ -87,7 +87,6 @@ void MtfSetup(MTF_CONTEXT* context, const BYTE* block, DWORD width, DWORD lines,
         context->divideMagic = division.magic;
         context->divideMagicShift = division.shift;
     }
-    context->lineKernel = MtfVectorKernelSupported() ? MTF_LINE_KERNEL_AVX2 : MTF_LINE_KERNEL_PORTABLE;
 
     if (context->wideWindow == 0) {
         context->path = (context->coefficientMask & kMtfNarrowCornerMask) == 0 ? MTF_PATH_NARROW_CROSS
@@ -96,6 +95,8 @@ void MtfSetup(MTF_CONTEXT* context, const BYTE* block, DWORD width, DWORD lines,
         context->path = (context->coefficientMask & kMtfWideOffCrossMask) == 0 ? MTF_PATH_WIDE_CROSS
                                                                                 : MTF_PATH_WIDE_FULL;
     }
+
+    MtfPlanLineKernel(context);
 
     context->width = width;
     context->lines = lines;

@@ -32,6 +32,23 @@ enum MTF_PATH : WORD {
 enum MTF_LINE_KERNEL : WORD {
     MTF_LINE_KERNEL_PORTABLE = 0,   // any x86-64 (or other) processor
     MTF_LINE_KERNEL_AVX2 = 1,       // 256-bit integer vectors, where the processor has them
+    MTF_LINE_KERNEL_AVX2_GROUPED = 2,  // the same with taps grouped by weight (MTF_GROUP_PLAN)
+    MTF_LINE_KERNEL_AVX512_GROUPED = 3,  // grouped, with 512-bit vectors
+};
+
+// How the vector loops sum a line when every coefficient fits 16 bits: the bytes of taps with
+// the same weight are added first (at most 25 x 255, no overflow), then the groups are
+// weighted two at a time with 16-bit multiply-adds. The sum is the same integer either way.
+struct MTF_GROUP_PLAN {
+    WORD usable;                // 1 when every coefficient fits 16 bits
+    WORD groupCount;            // even; a last group may be empty with weight 0
+    BYTE tapEntries[25];        // kernel entries of the path's non-zero taps, group by group
+    BYTE groupEnd[26];          // end of group g in tapEntries
+    SHORT groupWeight[26];
+    WORD divideBy16;            // 1: scale 2 .. 255 divided exactly by a 16-bit multiply-high
+    WORD divide16Multiplier;    // of the sum limited to 0 .. divide16Limit
+    WORD divide16Shift;
+    LONG divide16Limit;         // 256 x divisor - 1
 };
 
 struct MTF_CONTEXT {
@@ -53,6 +70,7 @@ struct MTF_CONTEXT {
     LONG divideMagic;           // with divideMagicShift: division by the divisor as a multiply
     DWORD divideMagicShift;
     DWORD linesProduced;        // output lines written on this page
+    MTF_GROUP_PLAN groups;      // for the vector loops
 };
 
 // Bytes of the line block for a page width: seven buffers of width x 3 + 12.

@@ -107,11 +107,17 @@ StageRun RunStage(const std::vector<BYTE>& in, DWORD width, DWORD lines, const K
     return run;
 }
 
+// Every compiled loop this processor runs. The grouped ones fall back to the ungrouped vector
+// loop for kernels they cannot take, so asking for them is always valid.
 std::vector<WORD> LineKernels()
 {
     std::vector<WORD> kernels = {MTF_LINE_KERNEL_PORTABLE};
     if (MtfVectorKernelSupported()) {
         kernels.push_back(MTF_LINE_KERNEL_AVX2);
+        kernels.push_back(MTF_LINE_KERNEL_AVX2_GROUPED);
+    }
+    if (MtfWideVectorKernelSupported()) {
+        kernels.push_back(MTF_LINE_KERNEL_AVX512_GROUPED);
     }
     return kernels;
 }
@@ -205,6 +211,61 @@ TEST(MtfSetup, ContextFromTheKernel)
     }
     EXPECT_EQ(MtfLineBlockBytes(1844), 7u * (1844 * 3 + 12));
     EXPECT_EQ(MtfLineBlockBytes(65535), 7u * (65535ull * 3 + 12));
+}
+
+TEST(MtfSetup, VectorLoopsAreChosenWhereTheyApply)
+{
+    if (!MtfVectorKernelSupported()) {
+        GTEST_SKIP() << "no vector loops on this processor";
+    }
+    struct Case { Kernel kernel; bool grouped; bool divide16; };
+    Kernel big = DefaultKernel();
+    big[12] = 40000;
+    const Case cases[] = {
+        {DefaultKernel(), true, true},
+        {OnlyEntry(12, 1, 4), true, false},
+        {OnlyEntry(12, 1, 3), true, true},
+        {OnlyEntry(12, 1, 1000), true, false},
+        {OnlyEntry(12, 1, -1), false, false},
+        {big, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<BYTE> block = BlockWith(c.kernel);
+        MTF_CONTEXT context;
+        MtfSetup(&context, block.data(), 8, 8, nullptr);
+        EXPECT_EQ(context.groups.usable != 0, c.grouped) << c.kernel[25];
+        EXPECT_EQ(context.groups.divideBy16 != 0, c.divide16) << c.kernel[25];
+        EXPECT_EQ(context.lineKernel >= MTF_LINE_KERNEL_AVX2_GROUPED, c.grouped);
+    }
+    // Where a 16-bit multiply-high stands in for the division, it is exact for every sum that
+    // the limit lets through.
+    int found = 0;
+    for (LONG d = 2; d <= 255; ++d) {
+        const std::vector<BYTE> block = BlockWith(OnlyEntry(12, 1, d));
+        MTF_CONTEXT context;
+        MtfSetup(&context, block.data(), 8, 8, nullptr);
+        if (!context.groups.divideBy16 || context.divide == 0) {
+            continue;
+        }
+        ++found;
+        ASSERT_EQ(context.groups.divide16Limit, 256 * d - 1);
+        const std::uint32_t m = context.groups.divide16Multiplier;
+        const std::uint32_t s = context.groups.divide16Shift;
+        for (std::uint32_t n = 0; n <= static_cast<std::uint32_t>(256 * d - 1); ++n) {
+            ASSERT_EQ(((n * m) >> 16) >> s, n / static_cast<std::uint32_t>(d)) << n << " / " << d;
+        }
+    }
+    EXPECT_GT(found, 0);
+
+    // The default kernel's taps: the centre alone, the four neighbours as one group.
+    const std::vector<BYTE> block = BlockWith(DefaultKernel());
+    MTF_CONTEXT context;
+    MtfSetup(&context, block.data(), 8, 8, nullptr);
+    ASSERT_EQ(context.groups.groupCount, 2);
+    EXPECT_EQ(context.groups.groupWeight[0], -50);
+    EXPECT_EQ(context.groups.groupEnd[0], 4);
+    EXPECT_EQ(context.groups.groupWeight[1], 300);
+    EXPECT_EQ(context.groups.groupEnd[1], 5);
 }
 
 TEST(MtfStage, DefaultKernelOnFlatAreasAndASingleDot)
@@ -359,9 +420,12 @@ Kernel RandomKernel(WORD path, std::mt19937& random, long long limit)
         selector = 24;
         break;
     }
+    // Some weights repeat, as in symmetric kernels, so that taps share a weight.
+    const long long shared[] = {weight(random), weight(random), weight(random)};
     Kernel k(26, 0);
     for (int e : entries) {
-        k[e] = random() % 4 == 0 ? 0 : weight(random);
+        const unsigned pick = random() % 6;
+        k[e] = pick == 0 ? 0 : pick < 3 ? shared[pick] : pick == 3 ? shared[0] : weight(random);
     }
     if (selector >= 0 && k[selector] == 0) {
         k[selector] = 1;
@@ -372,7 +436,8 @@ Kernel RandomKernel(WORD path, std::mt19937& random, long long limit)
 TEST(MtfStage, EveryPathEqualsThePlainFormulaOnSmallPages)
 {
     std::mt19937 random(51);
-    const long long scales[] = {100, 1, 2, 4, 3, -3, 1 << 17, 1 << 18, -1, 7, 99999, 0, 256, -256};
+    const long long scales[] = {100, 1, 2, 4, 3, -3, 1 << 17, 1 << 18, -1, 7, 99999, 0, 256, -256,
+                                5, 50, 101, 200, 254, 255, 257, 1000};
     for (WORD path = MTF_PATH_NARROW_CROSS; path <= MTF_PATH_WIDE_FULL; ++path) {
         for (DWORD width : {1u, 2u, 3u, 4u, 5u, 7u, 16u, 33u}) {
             for (DWORD lines : {1u, 2u, 3u, 4u, 5u, 9u}) {
