@@ -334,6 +334,32 @@ TEST_F(FilterApi, MtfPageKeepsItsLinesAndASecondConversionGivesNothing) {
     lib_.disposPtr(out);
 }
 
+TEST_F(FilterApi, UnusableColourMatchingFailsThePageAndKeepsNothingOfIt) {
+    struct Case {
+        const char* what;
+        const char* inputProfile;
+        SHORT expected;
+    };
+    const Case cases[] = {
+        {"empty profile path", "", 1006},
+        {"profile file missing", "\\nowhere\\missing.icc", 1005},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> block = lib_.GetBlock(instance_);
+        ASSERT_TRUE(ParameterBlockSetText(block.data(), kInputProfileOffset, c.inputProfile));
+        ParameterBlockSetI32(block.data(), kColorMatchingOffset, 1);
+        ASSERT_TRUE(lib_.SetBlock(instance_, block));
+        SIZE_T before = PlatformLiveAllocationCount();
+        SHORT error = 0;
+        EXPECT_EQ(lib_.initpage(instance_, 16, 8, 0, &error), 0) << c.what;
+        EXPECT_EQ(error, c.expected) << c.what;
+        EXPECT_EQ(PlatformLiveAllocationCount(), before) << c.what << ": the MTF line block was not released";
+        error = 0;
+        EXPECT_EQ(lib_.startpage(instance_, &error), 0) << c.what;
+        EXPECT_EQ(error, 1006);
+    }
+}
+
 TEST_F(FilterApi, ClosedInstanceConvertsNothingAndCanStillBeDisposed) {
     std::vector<BYTE> raster = PictureRaster(8, 4);
     SHORT error = -1;
