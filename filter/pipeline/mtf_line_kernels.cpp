@@ -327,6 +327,17 @@ __attribute__((target("avx2"))) inline __m256i MultiplyHigh(__m256i value, __m25
     return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
 }
 
+// The exact signed division of mtf_line_kernels.h, eight lanes at a time.
+__attribute__((target("avx2"))) inline __m256i Divide256(__m256i sum, __m256i magic, __m256i addMask,
+                                                        __m256i subtractMask, __m128i magicShift)
+{
+    __m256i q = MultiplyHigh(sum, magic);
+    q = _mm256_add_epi32(q, _mm256_and_si256(sum, addMask));
+    q = _mm256_sub_epi32(q, _mm256_and_si256(sum, subtractMask));
+    q = _mm256_sra_epi32(q, magicShift);
+    return _mm256_add_epi32(q, _mm256_srli_epi32(q, 31));
+}
+
 template <int Scale>
 __attribute__((target("avx2"))) void GroupedLineAvx2(const MTF_CONTEXT* context, const BYTE* const* rows,
                                                      BYTE* destination, DWORD count, const ScaleParameters& p,
@@ -354,14 +365,6 @@ __attribute__((target("avx2"))) void GroupedLineAvx2(const MTF_CONTEXT* context,
     const __m256i limit = _mm256_set1_epi32(plan.divide16Limit);
     const __m256i multiplier16 = _mm256_set1_epi16(static_cast<short>(plan.divide16Multiplier));
     const __m128i shift16 = _mm_cvtsi32_si128(plan.divide16Shift);
-
-    auto divide = [&](__m256i sum) {
-        __m256i q = MultiplyHigh(sum, magic);
-        q = _mm256_add_epi32(q, _mm256_and_si256(sum, addMask));
-        q = _mm256_sub_epi32(q, _mm256_and_si256(sum, subtractMask));
-        q = _mm256_sra_epi32(q, magicShift);
-        return _mm256_add_epi32(q, _mm256_srli_epi32(q, 31));
-    };
 
     DWORD j = first;
     for (; j + 16 <= count; j += 16) {
@@ -391,8 +394,8 @@ __attribute__((target("avx2"))) void GroupedLineAvx2(const MTF_CONTEXT* context,
                 low = _mm256_sra_epi32(low, shift);
                 high = _mm256_sra_epi32(high, shift);
             } else {
-                low = divide(low);
-                high = divide(high);
+                low = Divide256(low, magic, addMask, subtractMask, magicShift);
+                high = Divide256(high, magic, addMask, subtractMask, magicShift);
             }
             // Saturating packs limit to 0 .. 255 exactly: int32 to int16, then int16 to bytes.
             words = _mm256_packs_epi32(low, high);
@@ -418,6 +421,16 @@ QPX_MTF_WIDE_TARGET inline __m512i MultiplyHigh512(__m512i value, __m512i magic)
     const __m512i even = _mm512_mul_epi32(value, magic);
     const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(value, 32), magic);
     return _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 32), odd);
+}
+
+QPX_MTF_WIDE_TARGET inline __m512i Divide512(__m512i sum, __m512i magic, __m512i addMask, __m512i subtractMask,
+                                             __m128i magicShift)
+{
+    __m512i q = MultiplyHigh512(sum, magic);
+    q = _mm512_add_epi32(q, _mm512_and_si512(sum, addMask));
+    q = _mm512_sub_epi32(q, _mm512_and_si512(sum, subtractMask));
+    q = _mm512_sra_epi32(q, magicShift);
+    return _mm512_add_epi32(q, _mm512_srli_epi32(q, 31));
 }
 
 template <int Scale>
@@ -448,14 +461,6 @@ QPX_MTF_WIDE_TARGET void GroupedLineAvx512(const MTF_CONTEXT* context, const BYT
     const __m128i shift16 = _mm_cvtsi32_si128(plan.divide16Shift);
     const __m512i laneOrder = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
 
-    auto divide = [&](__m512i sum) {
-        __m512i q = MultiplyHigh512(sum, magic);
-        q = _mm512_add_epi32(q, _mm512_and_si512(sum, addMask));
-        q = _mm512_sub_epi32(q, _mm512_and_si512(sum, subtractMask));
-        q = _mm512_sra_epi32(q, magicShift);
-        return _mm512_add_epi32(q, _mm512_srli_epi32(q, 31));
-    };
-
     DWORD j = 0;
     for (; j + 32 <= count; j += 32) {
         __m512i low = zero;
@@ -483,8 +488,8 @@ QPX_MTF_WIDE_TARGET void GroupedLineAvx512(const MTF_CONTEXT* context, const BYT
                 low = _mm512_sra_epi32(low, shift);
                 high = _mm512_sra_epi32(high, shift);
             } else {
-                low = divide(low);
-                high = divide(high);
+                low = Divide512(low, magic, addMask, subtractMask, magicShift);
+                high = Divide512(high, magic, addMask, subtractMask, magicShift);
             }
             words = _mm512_packs_epi32(low, high);
         }
