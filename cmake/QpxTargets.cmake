@@ -26,8 +26,12 @@ endfunction()
 
 # A ctest that fails when the library's dynamic symbol table holds anything but EXPORTS
 # (and the loader's export directory, when the library has ordinals or aliases).
+# Checked in the plain build only: sanitizer runtimes add type-info symbols of their own.
 function(qpx_check_exports name)
   cmake_parse_arguments(ARG "" "" "EXPORTS" ${ARGN})
+  if(QPX_SANITIZE)
+    return()
+  endif()
   string(REPLACE ";" "," expected "${ARG_EXPORTS}")
   add_test(NAME ${name}.exports
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${name}> -DEXPECTED=${expected}
