@@ -1,7 +1,6 @@
 // Per-pixel loops of the tone-curve stage; see tone_apply_paths.h.
 #include "filter/pipeline/tone_apply_paths.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,30 +25,13 @@ void ToneCombineTables(const TONE_TABLE* firstTable, TONE_COMPONENT_TABLES* comb
 void ToneApplyCombinedPortable(const TONE_COMPONENT_TABLES* combined, const BYTE* source,
                                BYTE* destination, SIZE_T pixels)
 {
+    // One byte load, one lookup and one byte store per component: measured faster than
+    // assembling words from the lookups. Each dot is read before it is written, so source and
+    // destination may be the same buffer.
     const BYTE* c0 = combined->component[0];
     const BYTE* c1 = combined->component[1];
     const BYTE* c2 = combined->component[2];
-    SIZE_T dot = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Three words hold four dots: c0 c1 c2 c0 | c1 c2 c0 c1 | c2 c0 c1 c2. All three are read
-        // before any is written, so source and destination may be the same buffer.
-        for (; dot + 4 <= pixels; dot += 4) {
-            std::uint32_t w[3];
-            std::memcpy(w, source + 3 * dot, sizeof w);
-            const std::uint32_t o0 = c0[w[0] & 0xFF] | (c1[(w[0] >> 8) & 0xFF] << 8) |
-                                     (c2[(w[0] >> 16) & 0xFF] << 16) |
-                                     (static_cast<std::uint32_t>(c0[w[0] >> 24]) << 24);
-            const std::uint32_t o1 = c1[w[1] & 0xFF] | (c2[(w[1] >> 8) & 0xFF] << 8) |
-                                     (c0[(w[1] >> 16) & 0xFF] << 16) |
-                                     (static_cast<std::uint32_t>(c1[w[1] >> 24]) << 24);
-            const std::uint32_t o2 = c2[w[2] & 0xFF] | (c0[(w[2] >> 8) & 0xFF] << 8) |
-                                     (c1[(w[2] >> 16) & 0xFF] << 16) |
-                                     (static_cast<std::uint32_t>(c2[w[2] >> 24]) << 24);
-            const std::uint32_t out[3] = {o0, o1, o2};
-            std::memcpy(destination + 3 * dot, out, sizeof out);
-        }
-    }
-    for (; dot < pixels; ++dot) {
+    for (SIZE_T dot = 0; dot < pixels; ++dot) {
         const BYTE* in = source + 3 * dot;
         BYTE* out = destination + 3 * dot;
         const BYTE b0 = in[0], b1 = in[1], b2 = in[2];

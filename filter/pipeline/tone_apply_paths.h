@@ -16,7 +16,7 @@ struct TONE_COMPONENT_TABLES {
 // component tables that follow it.
 void ToneCombineTables(const TONE_TABLE* firstTable, TONE_COMPONENT_TABLES* combined);
 
-// Portable loop: 4 dots (12 bytes) per step through three 32-bit words.
+// Portable loop, a dot at a time.
 void ToneApplyCombinedPortable(const TONE_COMPONENT_TABLES* combined, const BYTE* source,
                                BYTE* destination, SIZE_T pixels);
 
