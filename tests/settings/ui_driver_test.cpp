@@ -7,21 +7,24 @@
 #include "platform/kernel_testing.h"
 #include "platform/spooler_testing.h"
 #include "flavour_expectations.h"
+#include "ui/ui_entry_points.h"
 
 namespace {
 
-using ConvertProc = BOOL(WINAPI*)(LPWSTR, PDEVMODEW, PDEVMODEW, LONG*, DWORD);
-using CapsProc = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, PVOID, PDEVMODEW);
-using SplCapsProc = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, PVOID, DWORD, PDEVMODEW);
-using DocPropsProc = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
-using AdvDocPropsProc = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW);
-using EventProc = BOOL(WINAPI*)(LPWSTR, INT, DWORD, LPARAM);
-using DocEventProc = INT(WINAPI*)(HANDLE, HANDLE, INT, ULONG, PVOID, ULONG, PVOID);
-using UpgradeProc = BOOL(WINAPI*)(DWORD, LPBYTE);
-using QueryPrintProc = BOOL(WINAPI*)(HANDLE, LPDEVMODEW, DWORD*);
-using QueryPrintExProc = BOOL(WINAPI*)(void*);
-using ColorProfileProc = BOOL(WINAPI*)(HANDLE, PDEVMODEW, ULONG, void*, ULONG*, ULONG*);
-using JobAttrProc = BOOL(WINAPI*)(HANDLE, PDEVMODEW, DWORD, LPBYTE);
+// The entry points' own declarations give the pointer types, so a call through them is a call
+// with exactly the driver's signature.
+using ConvertProc = decltype(&DrvConvertDevMode);
+using CapsProc = decltype(&DrvDeviceCapabilities);
+using SplCapsProc = decltype(&DrvSplDeviceCaps);
+using DocPropsProc = decltype(&DrvDocumentProperties);
+using AdvDocPropsProc = decltype(&DrvAdvancedDocumentProperties);
+using EventProc = decltype(&DrvPrinterEvent);
+using DocEventProc = decltype(&DrvDocumentEvent);
+using UpgradeProc = decltype(&DrvUpgradePrinter);
+using QueryPrintProc = decltype(&DevQueryPrint);
+using QueryPrintExProc = decltype(&DevQueryPrintEx);
+using ColorProfileProc = decltype(&DrvQueryColorProfile);
+using JobAttrProc = decltype(&DrvQueryJobAttributes);
 
 std::u16string kPrinter = u"QPX-P4410 Photo";
 
@@ -679,7 +682,7 @@ TEST_P(UiDriver, FixedAnswersToTheSpooler) {
     EXPECT_TRUE(queryPrint(nullptr, nullptr, nullptr));
     EXPECT_TRUE(queryPrintEx(nullptr));
     ULONG size = 0;
-    ULONG flags = 0;
+    FLONG flags = 0;
     EXPECT_FALSE(colorProfile(nullptr, nullptr, 0, nullptr, &size, &flags));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
