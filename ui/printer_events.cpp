@@ -28,12 +28,11 @@ struct UserModeDriverRow {
     WCHAR value[8];
 };
 
-WCHAR kUserModeValueName[] = u"SPLUserModePrinterDriver";
-
 void MarkUserModeDriver(HANDLE printer) {
     if constexpr (kVista) {
         return;  // the Vista build's table is empty
     } else {
+        static WCHAR valueName[] = u"SPLUserModePrinterDriver";
         static const UserModeDriverRow kRows[] = {
             {u"VA-DAD Driver/CM with UserMode", u"VUVIRUZ"},
             {u"", u""},
@@ -51,7 +50,7 @@ void MarkUserModeDriver(HANDLE printer) {
             while (row.value[chars] != u'\0') ++chars;
             WCHAR value[8];
             std::copy(std::begin(row.value), std::end(row.value), value);
-            SetPrinterDataW(printer, kUserModeValueName, REG_SZ, reinterpret_cast<LPBYTE>(value),
+            SetPrinterDataW(printer, valueName, REG_SZ, reinterpret_cast<LPBYTE>(value),
                             chars * sizeof(WCHAR));
         }
     }
