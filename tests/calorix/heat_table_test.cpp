@@ -34,14 +34,14 @@ void ExpectTableExact(LONG ceiling, LONG decay, bool everyS) {
         const std::uint64_t ratio = entry & kHeatRatioMask;
         // The rounding error of the ratio stays below one ceiling: that is what makes the
         // products exact for every s below 2^16.
-        ASSERT_LT(ratio * static_cast<std::uint64_t>(ceiling) - (h << 32), static_cast<std::uint64_t>(ceiling));
+        ASSERT_LT(ratio * static_cast<std::uint64_t>(ceiling) - (h << 31), static_cast<std::uint64_t>(ceiling));
         const long long t = static_cast<long long>(entry >> kHeatEquivalentShift);
         const long long expectedT = h >= static_cast<std::uint64_t>(ceiling)
             ? 510
             : std::min<long long>(static_cast<long long>(decay * h / (ceiling - h)), 510);
         ASSERT_EQ(t, expectedT) << "x " << x;
         auto check = [&](std::uint64_t s) {
-            ASSERT_EQ((s * ratio) >> 32, h * s / static_cast<std::uint64_t>(ceiling))
+            ASSERT_EQ((s * ratio) >> 31, h * s / static_cast<std::uint64_t>(ceiling))
                 << "ceiling " << ceiling << " h " << h << " s " << s;
         };
         if (everyS) {
@@ -57,12 +57,12 @@ TEST(CalorixHeatTable, ExactForEverySmallCeilingAndEveryS) {
 }
 
 TEST(CalorixHeatTable, ExactForTheLargestCeilings) {
-    for (LONG ceiling : {16384, 24576, 40000, 65521, 65535}) ExpectTableExact(ceiling, 12, false);
-    ExpectTableExact(65535, kFastMaxDecay, false);
+    for (LONG ceiling : {16384, 24576, 30011, 32749, 32767}) ExpectTableExact(ceiling, 12, false);
+    ExpectTableExact(32767, kFastMaxDecay, false);
 }
 
 TEST(CalorixHeatTable, OutsideItsRangeThePlainPathServes) {
-    for (TankParameterSet set : {TankParameterSet{65536, 0, 0, 0, 0, 1},
+    for (TankParameterSet set : {TankParameterSet{32768, 0, 0, 0, 0, 1},
                                  TankParameterSet{1000, 0, 0, 0, 0, kFastMaxDecay + 1}}) {
         Channel ch(set);
         EXPECT_FALSE(ChannelUsesFastPath(ch.c));
@@ -76,7 +76,7 @@ TEST(CalorixHeatTable, FastKernelEqualsPlainFormulas) {
     auto pick = [&](LONG lo, LONG hi) { return static_cast<LONG>(lo + rng() % static_cast<std::uint32_t>(hi - lo + 1)); };
     for (int round = 0; round < 300; ++round) {
         TankParameterSet set;
-        set.ceiling = round % 5 == 0 ? pick(1, 300) : pick(200, 65535);
+        set.ceiling = round % 5 == 0 ? pick(1, 300) : pick(200, kFastMaxCeiling);
         set.startHeat = pick(-10, set.ceiling + 10);
         set.gainLimit = pick(-5, 300);
         set.cutLimit = pick(-5, 300);

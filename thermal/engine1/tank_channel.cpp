@@ -50,6 +50,15 @@ void FillHeatTable(ULONGLONG* table, const TankModel& m) {
     }
 }
 
+void FillWeights(WORD* weights, const TankModel& m) {
+    for (int v = 0; v < 256; ++v) {
+        const int d = 255 - v;
+        weights[v] = static_cast<WORD>(std::min<LONG>(m.gainLimit, 255 - d));
+        weights[256 + v] = static_cast<WORD>(std::min<LONG>(m.cutLimit, d) +
+                                              (m.cutLimit <= d ? kCarryCondition : 0));
+    }
+}
+
 void ReleaseHeatTable(TankChannel* channel) {
     if (channel->heatTable) GlobalFree(channel->heatTable);
     channel->heatTable = nullptr;
@@ -62,6 +71,7 @@ void GiveChannelParameters(TankChannel* channel, const TankParameterSet& set) {
     channel->parameters = set;
     channel->model = ModelFromParameters(set);
     const TankModel& m = channel->model;
+    FillWeights(channel->weights, m);
     if (!FastRangeHolds(m)) {
         ReleaseHeatTable(channel);
         return;

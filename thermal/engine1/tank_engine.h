@@ -37,16 +37,25 @@ struct TankModel {
 constexpr LONG kSaturatedHeatEquivalent = 510;
 
 // Per cell heat x in 0..ceiling (before the line decay), the fast path looks up
-//   bits 0..39  : ceil(h * 2^32 / ceiling), h = max(x - decay, 0), so that
-//                 (s * entry) >> 32 == (h * s) / ceiling exactly for every s < 2^16
-//   bits 40..49 : the heat equivalent of h, min(decay * h / (ceiling - h), 510), and 510 at
+//   bits 0..31  : ceil(h * 2^31 / ceiling), h = max(x - decay, 0), so that
+//                 (s * ratio) >> 31 == (h * s) / ceiling exactly for every s < 2^16 (the
+//                 rounding error of the ratio is below one ceiling <= 2^15, and s times it
+//                 stays below 2^31, less than one step of the quotient)
+//   bits 32..41 : the heat equivalent of h, min(decay * h / (ceiling - h), 510), and 510 at
 //                 the ceiling itself.
-constexpr int kHeatRatioBits = 32;
-constexpr int kHeatEquivalentShift = 40;
-constexpr ULONGLONG kHeatRatioMask = (ULONGLONG{1} << kHeatEquivalentShift) - 1;
-// Limits within which the table gives exact results: h < 2^16 and s = o + decay < 2^16.
-constexpr LONG kFastMaxCeiling = 65535;
+constexpr int kHeatRatioBits = 31;
+constexpr int kHeatEquivalentShift = 32;
+constexpr ULONGLONG kHeatRatioMask = 0xFFFFFFFFull;
+// Limits within which the table gives exact results: ceiling <= 2^15 - 1 and
+// s = o + decay < 2^16.
+constexpr LONG kFastMaxCeiling = 32767;
 constexpr LONG kFastMaxDecay = 65535 - 255;
+
+// Per input byte v (d = 255 - v), the weights of the fast path: entry v is the gain weight
+// min(gain limit, 255 - d); entry 256 + v the cut weight min(cut limit, d), plus 256 when the
+// cut limit is at most d (the condition of the carry mark).
+constexpr int kWeightEntries = 512;
+constexpr WORD kCarryCondition = 256;
 
 struct TankChannel {
     BOOL active;
@@ -54,6 +63,7 @@ struct TankChannel {
     DWORD heatCells;
     TankParameterSet parameters;  // the six values as given
     TankModel model;
+    WORD weights[kWeightEntries];  // fast-path weights, see above
     ULONGLONG* heatTable;         // fast-path table, null when the plain path must serve
     DWORD heatTableEntries;
     LONG heatTableCeiling;        // the model values the table was built for
