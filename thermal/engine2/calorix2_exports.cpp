@@ -1,7 +1,5 @@
 // The entry points of Calorix2. Handles are the engine record's address; a null or foreign
 // handle makes a call do nothing (setters answer 9000, as for an engine that could not be had).
-#include <cstring>
-
 #include "platform/module_exports.h"
 #include "thermal/engine2/engine_lifecycle.h"
 #include "thermal/engine2/line_filter.h"
@@ -29,7 +27,7 @@ DRIVER_EXPORT LONG WINAPI TankDllSetDotsPerLine(void* handle, LONG dots) {
     if (engine->dotsPerLine != dots) {
         engine->dotsPerLine = static_cast<WORD>(dots);
         // Cells that were outside the old line now take part; their heat is not tracked.
-        for (auto& plane : engine->heatCeiling)
+        for (auto& plane : engine->heatBound)
             for (std::int32_t& bound : plane) bound = calorix2::kUnknownHeatBound;
     }
     return calorix2::kStatusOk;
@@ -48,7 +46,7 @@ DRIVER_EXPORT LONG WINAPI TankDllSetToneTable(void* handle, const WORD* const* t
     Engine* engine = EngineFromHandle(handle);
     if (!engine || !tables) return 0;
     for (int k = 0; k < calorix2::kPlanes; ++k)
-        if (tables[k]) std::memcpy(engine->toneTable[k], tables[k], sizeof engine->toneTable[k]);
+        if (tables[k]) calorix2::SetLevelTable(engine, k, tables[k]);
     return 0;
 }
 

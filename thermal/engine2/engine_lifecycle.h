@@ -13,6 +13,9 @@ Engine* CreateEngine(LONG type, SHORT* status);
 // Releases the tank rows and the engine; null is ignored.
 void DestroyEngine(Engine* engine);
 
+// Takes plane's level table (256 levels, entry i for density i) into the engine.
+void SetLevelTable(Engine* engine, int plane, const WORD* table);
+
 // The engine behind a handle, or null for a null handle or one that is not an engine.
 Engine* EngineFromHandle(void* handle);
 

@@ -2,9 +2,11 @@
 // rows hold one heat per head element, a level table per plane and the chosen parameter set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "thermal/engine2/vector_build.h"
 
 namespace calorix2 {
 
@@ -42,11 +44,24 @@ struct ParameterSet {
     PlaneParameters plane[kPlanes];
 };
 
-// The tank rows, one block of about 148 kB obtained when the engine is created.
-struct TankRows {
+// The engine's working memory, one block of about 190 kB obtained when the engine is created:
+// the tank rows (about 148 kB), the scratch row of a pass and a level line per plane. It is
+// placed so that cell 2 of every row, scratch value 2 and every level line start on a 64-byte
+// boundary, where the passes' vector stores begin.
+constexpr int kLevelLinePad = 4;  // keeps the level lines on the boundary
+struct WorkArea {
     std::int32_t cell[kPlanes][kTanksPerPlane][kCellsPerRow];
+    std::int32_t scratch[kCellsPerRow];  // the second differences or flows of one pass
+    WORD pad[kLevelLinePad];
+    WORD level[kPlanes][kMaxDotsPerLine];
 };
-static_assert(sizeof(TankRows) == 3 * 3 * 4096 * 4);
+constexpr std::size_t kWorkAlignment = 64;
+// Offset of a WorkArea from a 64-byte boundary that puts cell 2 on the next one.
+constexpr std::size_t kWorkAreaSkew = kWorkAlignment - kFirstDotCell * sizeof(std::int32_t);
+static_assert(sizeof(WorkArea::cell) == 3 * 3 * 4096 * 4);
+static_assert((kCellsPerRow * sizeof(std::int32_t)) % kWorkAlignment == 0);
+static_assert((kWorkAreaSkew + offsetof(WorkArea, level)) % kWorkAlignment == 0);
+static_assert((kMaxDotsPerLine * sizeof(WORD)) % kWorkAlignment == 0);
 
 constexpr DWORD kEngineMarker = 0x32584C43;  // tells a live engine from a stray pointer
 
@@ -55,14 +70,18 @@ struct Engine {
     WORD dotsPerLine;
     BYTE parameterSetNo;
     LONG tankSwitch;          // the model runs only while this is 1
-    bool plainArithmetic;     // forces the wide reference passes (tests compare both paths)
-    WORD toneTable[kPlanes][kToneEntries];
-    TankRows* rows;
+    // Which passes run: the engine takes the processor's widest vector unit; tests force the
+    // wide passes or a narrower unit to compare them.
+    bool wideArithmeticOnly;
+    VectorUnit vectorUnit;
+    // Level table k kept by input byte: levelOfByte[k][v] is table k's entry 255 - v, the level
+    // of a dot whose byte is v, so that the lookup of a line is one load per byte.
+    WORD levelOfByte[kPlanes][kToneEntries];
+    void* workBlock;          // as allocated; `work` points into it
+    WorkArea* work;
     // Highest heat any cell of each row may hold: the passes use 32-bit arithmetic while the
     // heats are low enough for it to be exact, and the wide passes otherwise.
-    std::int32_t heatCeiling[kPlanes][kTanksPerPlane];
-    WORD level[kMaxDotsPerLine];
-    std::int32_t scratch[kCellsPerRow];  // the second differences or flows of one pass
+    std::int32_t heatBound[kPlanes][kTanksPerPlane];
 };
 
 }  // namespace calorix2
