@@ -14,6 +14,7 @@ namespace {
 
 using TankDllInitExProc = void*(WINAPI*)(LONG type, LPCSTR parameterFile, SHORT* status);
 using TankDllFinProc = void(WINAPI*)(void* engine);
+using TankDllSetParameterTableNoProc = LONG(WINAPI*)(void* engine, LONG number);
 using TankDllFilter1PageProc = LONG(WINAPI*)(void* engine, LPCSTR input, LPCSTR output);
 
 void PrintUsage() {
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
     auto initEx = reinterpret_cast<TankDllInitExProc>(GetProcAddress(engine, "TankDllInitEx"));
     auto fin = reinterpret_cast<TankDllFinProc>(GetProcAddress(engine, "TankDllFin"));
     auto page = reinterpret_cast<TankDllFilter1PageProc>(GetProcAddress(engine, "TankDllFilter1Page"));
-    if (!initEx || !fin || !page) {
+    auto chooseSet = reinterpret_cast<TankDllSetParameterTableNoProc>(
+        GetProcAddress(engine, "TankDllSetParameterTableNo"));
+    if (!initEx || !fin || !page || !chooseSet) {
         std::fprintf(stderr, "qpx-tankpage: Calorix.so lacks an entry point\n");
         FreeLibrary(engine);
         return 1;
@@ -80,6 +83,14 @@ int main(int argc, char** argv) {
     if (!handle) {
         std::fprintf(stderr, "qpx-tankpage: engine initialisation failed with status %d (%s)\n",
                      status, parameters.c_str());
+        FreeLibrary(engine);
+        return 1;
+    }
+    // The page conversion keeps the channels' parameters as they are, and a new engine has
+    // none: choose the set the filter engine prints with.
+    if (chooseSet(handle, 0) != 0) {
+        std::fprintf(stderr, "qpx-tankpage: %s holds no parameter set 0\n", parameters.c_str());
+        fin(handle);
         FreeLibrary(engine);
         return 1;
     }
