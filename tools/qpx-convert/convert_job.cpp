@@ -15,6 +15,7 @@
 #include "tools/common/command_stream_reader.h"
 #include "tools/common/filter_engine_client.h"
 #include "tools/common/page_output.h"
+#include "tools/common/stream_conversion.h"
 
 namespace {
 
@@ -74,6 +75,23 @@ void PrintPageSummary(const StreamPage& page, const ConvertOptions& options,
     std::printf("\n");
 }
 
+// Writes each converted page to its data file and preview, and says so on standard output.
+struct PageFileSink {
+    const ConvertOptions* options;
+    const std::string* outputDirectory;
+    const std::string* jobName;
+};
+
+bool DeliverPageFiles(void* context, const StreamPage& page, const FilterPageOutput& output,
+                      std::string* error) {
+    auto* sink = static_cast<PageFileSink*>(context);
+    PageOutputFiles files =
+        PageOutputPaths(*sink->outputDirectory, *sink->jobName, page.number, sink->options->preview);
+    if (!WritePageOutputs(files, output.layout, output.data, error)) return false;
+    PrintPageSummary(page, *sink->options, output.layout, files);
+    return true;
+}
+
 }  // namespace
 
 int ConvertJob(const ConvertOptions& options) {
@@ -106,45 +124,34 @@ int ConvertJob(const ConvertOptions& options) {
 
     CommandStreamReader reader;
     CommandStreamReaderInit(&reader, StdioByteSource(input.get()));
-    auto page = std::make_unique<StreamPage>();
-    std::vector<BYTE> raster;
     FilterPageSettings settings{options.variant, static_cast<BYTE>(options.tonePercent)};
+    PageFileSink files{&options, &outputDirectory, &jobName};
+    StreamConversion conversion;
+    ConvertStreamPages(&engine, &reader, settings, StreamPageSink{&files, DeliverPageFiles},
+                       nullptr, &conversion);
     int status = kExitConverted;
-    DWORD converted = 0;
-    for (;;) {
-        StreamResult r = CommandStreamNextPage(&reader, page.get());
-        if (r == StreamResult::kPage) {
-            raster.resize(static_cast<size_t>(page->rasterBytes));
-            r = CommandStreamReadRaster(&reader, raster.data(), raster.size());
-        }
-        if (r == StreamResult::kEnd) break;
-        if (r != StreamResult::kPage) {
-            std::fprintf(stderr, "qpx-convert: %s: %s\n", job.c_str(), reader.fault.message);
-            RemovePageOutputs(PageOutputPaths(outputDirectory, jobName, reader.fault.page, true));
+    DWORD converted = conversion.pagesDelivered;
+    switch (conversion.outcome) {
+        case StreamConversionOutcome::kComplete:
+        case StreamConversionOutcome::kStopped:
+            break;
+        case StreamConversionOutcome::kStreamFault:
+            std::fprintf(stderr, "qpx-convert: %s: %s\n", job.c_str(), conversion.message.c_str());
+            RemovePageOutputs(PageOutputPaths(outputDirectory, jobName, conversion.failedPage, true));
             status = kExitFailed;
             break;
-        }
-
-        PageOutputFiles files = PageOutputPaths(outputDirectory, jobName, page->number, options.preview);
-        FilterPageOutput output;
-        FilterFailure failure;
-        if (!FilterEngineConvertPage(&engine, settings, *page, raster.data(), &output, &failure)) {
-            std::fprintf(stderr, "qpx-convert: %s: page %u: %s\n", job.c_str(), page->number,
-                         failure.detail);
-            RemovePageOutputs(PageOutputPaths(outputDirectory, jobName, page->number, true));
+        case StreamConversionOutcome::kEngineFault:
+            std::fprintf(stderr, "qpx-convert: %s: page %u: %s\n", job.c_str(),
+                         conversion.failedPage, conversion.message.c_str());
+            RemovePageOutputs(PageOutputPaths(outputDirectory, jobName, conversion.failedPage, true));
             status = kExitFailed;
             break;
-        }
-        bool written = WritePageOutputs(files, output.layout, output.data, &error);
-        if (written) PrintPageSummary(*page, options, output.layout, files);
-        FilterEngineReleaseOutput(&engine, &output);
-        if (!written) {
-            std::fprintf(stderr, "qpx-convert: %s: page %u: %s\n", job.c_str(), page->number,
-                         error.c_str());
+        case StreamConversionOutcome::kSinkFault:
+            // WritePageOutputs has already removed what it started of the page.
+            std::fprintf(stderr, "qpx-convert: %s: page %u: %s\n", job.c_str(),
+                         conversion.failedPage, conversion.message.c_str());
             status = kExitFailed;
             break;
-        }
-        ++converted;
     }
     FilterEngineUnload(&engine);
     if (status == kExitConverted && converted == 0) {
