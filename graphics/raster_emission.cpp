@@ -1,0 +1,123 @@
+// The page raster: the canvas read out as the printer takes it, line by line, in one of three
+// orders. Every line is one write of 3 x line-length bytes.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/command_stream.h"
+#include "graphics/pixel_columns.h"
+
+namespace graphics {
+
+namespace {
+
+struct RasterShape {
+    LONG lines;
+    LONG lineLength;
+};
+
+RasterShape ShapeOf(RasterOrder order, LONG width, LONG height) {
+    if (order == RasterOrder::kColumnsBottomUp) return {width, height};
+    return {height, width};
+}
+
+size_t RowBytes(LONG width) { return static_cast<size_t>(width) * 3; }
+
+// Line `line` of the raster, assembled at `out`.
+void AssembleLine(BYTE* out, const BYTE* canvas, LONG width, LONG height, RasterOrder order,
+                  LONG line) {
+    switch (order) {
+    case RasterOrder::kColumnsBottomUp: {
+        const BYTE* from = canvas + RowBytes(width) * (height - 1) + static_cast<size_t>(line) * 3;
+        for (LONG p = 0; p < height; ++p) {
+            CopyPixel(out + static_cast<size_t>(p) * 3, from);
+            from -= RowBytes(width);
+        }
+        break;
+    }
+    case RasterOrder::kRowsTopDown:
+        std::memcpy(out, canvas + RowBytes(width) * line, RowBytes(width));
+        break;
+    case RasterOrder::kRowsBottomUpRightToLeft: {
+        const BYTE* row = canvas + RowBytes(width) * (height - 1 - line);
+        for (LONG p = 0; p < width; ++p) {
+            CopyPixel(out + static_cast<size_t>(p) * 3, row + static_cast<size_t>(width - 1 - p) * 3);
+        }
+        break;
+    }
+    }
+}
+
+void EmitPlain(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
+               RasterOrder order, BYTE* lineBuffer, DWORD lineBufferBytes) {
+    const RasterShape shape = ShapeOf(order, width, height);
+    const DWORD lineBytes = static_cast<DWORD>(shape.lineLength) * 3;
+    if (!lineBuffer || lineBytes > lineBufferBytes) return;
+    for (LONG line = 0; line < shape.lines; ++line) {
+        AssembleLine(lineBuffer, canvas, width, height, order, line);
+        SpoolWrite(writer, lineBuffer, lineBytes);
+    }
+}
+
+// Columns c .. c + N - 1 as N consecutive lines at `out`.
+template <int N>
+void AssembleColumns(BYTE* out, const BYTE* canvas, LONG width, LONG height, LONG c) {
+    BYTE* lines[N];
+    ptrdiff_t columns[N];
+    for (int i = 0; i < N; ++i) {
+        lines[i] = out + static_cast<size_t>(i) * static_cast<size_t>(height) * 3;
+        columns[i] = static_cast<ptrdiff_t>(c + i) * 3;
+    }
+    const BYTE* bottom = canvas + RowBytes(width) * (height - 1);
+    GatherColumns<N>(lines, columns, bottom, -static_cast<ptrdiff_t>(RowBytes(width)),
+                     static_cast<DWORD>(height));
+}
+
+void EmitFast(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
+              RasterOrder order, BYTE* lineBuffer, DWORD lineBufferBytes) {
+    const RasterShape shape = ShapeOf(order, width, height);
+    const DWORD lineBytes = static_cast<DWORD>(shape.lineLength) * 3;
+    LONG line = 0;
+    while (line < shape.lines) {
+        DWORD room = 0;
+        BYTE* out = SpoolReserveLines(writer, lineBytes,
+                                      static_cast<DWORD>(shape.lines - line), &room);
+        if (!out) return;
+        LONG done = 0;
+        if (order == RasterOrder::kColumnsBottomUp) {
+            for (; done + 8 <= static_cast<LONG>(room); done += 8) {
+                AssembleColumns<8>(out + done * static_cast<size_t>(lineBytes), canvas, width,
+                                   height, line + done);
+            }
+            for (; done < static_cast<LONG>(room); ++done) {
+                AssembleColumns<1>(out + done * static_cast<size_t>(lineBytes), canvas, width,
+                                   height, line + done);
+            }
+        } else {
+            for (; done < static_cast<LONG>(room); ++done) {
+                AssembleLine(out + done * static_cast<size_t>(lineBytes), canvas, width, height,
+                             order, line + done);
+            }
+        }
+        SpoolCommit(writer, room * lineBytes);
+        line += static_cast<LONG>(room);
+    }
+}
+
+}  // namespace
+
+void EmitPageRaster(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
+                    RasterOrder order, BYTE* lineBuffer, DWORD lineBufferBytes, RasterPath path) {
+    if (!writer || !canvas || width <= 0 || height <= 0) return;
+    const RasterShape shape = ShapeOf(order, width, height);
+    // Lines longer than the output buffer never occur (at most 1844 pixels); they would have to
+    // bypass the buffer, which only the plain path's writes do.
+    // Without a buffer to assemble in, the plain path fails the same way, line by line.
+    if (path == RasterPath::kPlain || !writer->buffer ||
+        static_cast<DWORD>(shape.lineLength) * 3 > writer->capacity) {
+        EmitPlain(writer, canvas, width, height, order, lineBuffer, lineBufferBytes);
+    } else {
+        EmitFast(writer, canvas, width, height, order, lineBuffer, lineBufferBytes);
+    }
+}
+
+}  // namespace graphics
