@@ -90,11 +90,11 @@ enum ShapeVerdict { kShapeRefused, kShapeEmpty, kShapeRun };
 
 ShapeVerdict PlanRun(const MapShape& m, MatchRun* run) {
     if (m.width < 0 || m.height < 0) return kShapeRefused;
+    if (m.width == 0 || m.height == 0) return kShapeEmpty;
     const std::int64_t sourceRow = static_cast<std::int64_t>(m.width) * m.unitBytesIn;
     const std::int64_t destinationRow = static_cast<std::int64_t>(m.width) * m.unitBytesOut;
     // Rows shorter than their pixels would overlap; such a map describes no image.
     if (m.sourceRowBytes < sourceRow || m.destinationRowBytes < destinationRow) return kShapeRefused;
-    if (m.width == 0 || m.height == 0) return kShapeEmpty;
     if (m.sourceRowBytes == sourceRow && m.destinationRowBytes == destinationRow) {
         run->pixelsPerRow = static_cast<std::size_t>(m.width) * static_cast<std::size_t>(m.height);
         run->rows = 1;
