@@ -11,6 +11,10 @@ packages=(
   libpng-dev libjpeg-dev                    # image files: previews, qpx-print input
   liblcms2-dev                              # profile generator, validation and benchmark peer
   libpixman-1-dev libfreetype-dev           # GDI stand-in: resampling, text
+  icc-profiles-free colord-data             # real ICC profiles the colour engine is tried on
+  cups cups-filters cups-ppdc cups-ipp-utils # the CUPS driver: cupsfilter, ppdc, a test daemon
+  libcups2-dev libcupsimage2-dev            # CUPS raster API of the filters
+  poppler-utils ghostscript                 # PDF input of the CUPS filter chain in tests
 )
 
 missing=()
