@@ -60,24 +60,17 @@ bool BuildResampleAxis(ResampleAxis* axis, ResampleKind kind, LONG destLength, L
             // each source pixel k covers [k * d, (k + 1) * d) and weighs by its overlap.
             LONGLONG a0 = li * s;
             LONGLONG a1 = a0 + s;
-            LONG from = b.n;
-            LONG sum = 0;
-            LONG heaviest = from;
-            LONG heaviestWeight = 0;
+            // Weights are differences of the rounded running total, so they sum to exactly
+            // kWeightOne and each stays within one step of its exact share.
+            LONG total = 0;
             for (LONGLONG k = a0 / d; k * d < a1; ++k) {
-                LONGLONG overlap = std::min((k + 1) * d, a1) - std::max(k * d, a0);
-                LONG w = static_cast<LONG>((2 * overlap * kWeightOne + s) / (2 * s));
-                if (w == 0) {
-                    continue;
-                }
-                b.Add(k, w);
-                sum += w;
-                if (w > heaviestWeight) {
-                    heaviest = b.n - 1;
-                    heaviestWeight = w;
+                LONGLONG covered = std::min((k + 1) * d, a1) - a0;
+                LONG running = static_cast<LONG>((2 * covered * kWeightOne + s) / (2 * s));
+                if (running > total) {
+                    b.Add(k, running - total);
+                    total = running;
                 }
             }
-            axis->weight[heaviest] = static_cast<USHORT>(axis->weight[heaviest] + (kWeightOne - sum));
         } else {
             // Enlarging: the centre of destination pixel li lies at ((2 li + 1) s - d) / (2 d)
             // in source pixel coordinates (pixel centres at whole numbers); outside the first
