@@ -8,21 +8,15 @@
 namespace gdi {
 namespace {
 
-constexpr DWORD kClipMagic = 0x434C4950;  // "CLIP"
-
 struct Clip {
     CLIPOBJ co;
-    DWORD magic;
     ULONG count;
     RECTL rects[GDI_CLIP_MAX_RECTS];
     ULONG order[GDI_CLIP_MAX_RECTS];  // enumeration order of the last cEnumStart
     ULONG next;
 };
 
-Clip* OwnClip(CLIPOBJ* pco) {
-    auto* clip = reinterpret_cast<Clip*>(pco);
-    return pco != nullptr && clip->magic == kClipMagic ? clip : nullptr;
-}
+Clip* OwnClip(CLIPOBJ* pco) { return IsOwned(pco) ? reinterpret_cast<Clip*>(pco) : nullptr; }
 
 }  // namespace
 
@@ -70,7 +64,11 @@ PLATFORM_API CLIPOBJ* APIENTRY EngCreateClip() {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    clip->magic = kClipMagic;
+    if (!RegisterOwned(clip)) {
+        GlobalFree(clip);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     clip->co.iUniq = NextUniqueness();
     clip->co.iDComplexity = DC_TRIVIAL;
     clip->co.iFComplexity = FC_RECT;
@@ -80,7 +78,7 @@ PLATFORM_API CLIPOBJ* APIENTRY EngCreateClip() {
 
 PLATFORM_API void APIENTRY EngDeleteClip(CLIPOBJ* pco) {
     if (Clip* clip = OwnClip(pco)) {
-        clip->magic = 0;
+        UnregisterOwned(clip);
         GlobalFree(clip);
     }
 }

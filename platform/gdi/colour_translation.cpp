@@ -10,19 +10,15 @@
 namespace gdi {
 namespace {
 
-constexpr DWORD kXlateMagic = 0x584C4154;  // "XLAT"
-
 struct Xlate {
     XLATEOBJ xo;
-    DWORD magic;
     Palette source;       // copies, so the translation outlives the palettes
     Palette destination;
     ULONG table[256];
 };
 
 Xlate* OwnXlate(XLATEOBJ* pxlo) {
-    auto* x = reinterpret_cast<Xlate*>(pxlo);
-    return pxlo != nullptr && x->magic == kXlateMagic ? x : nullptr;
+    return IsOwned(pxlo) ? reinterpret_cast<Xlate*>(pxlo) : nullptr;
 }
 
 Palette DefaultPalette(ULONG mode) {
@@ -43,16 +39,19 @@ PLATFORM_API ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
     if ((pxlo->flXlate & XO_TABLE) != 0) {
         return pxlo->pulXlate != nullptr && iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
     }
+    // The two plain orders need nothing but the public fields; other formats need the
+    // palettes behind one of the engine's own translations.
+    Palette source = DefaultPalette(pxlo->iSrcType);
+    Palette destination = DefaultPalette(pxlo->iDstType);
+    bool plain = (source.mode == PAL_RGB || source.mode == PAL_BGR) &&
+                 (destination.mode == PAL_RGB || destination.mode == PAL_BGR);
+    if (plain) {
+        return ColourToDevice(&destination, DeviceToColour(&source, iColor));
+    }
     if (Xlate* own = OwnXlate(pxlo)) {
         return ColourToDevice(&own->destination, DeviceToColour(&own->source, iColor));
     }
-    Palette source = DefaultPalette(pxlo->iSrcType);
-    Palette destination = DefaultPalette(pxlo->iDstType);
-    if ((source.mode != PAL_RGB && source.mode != PAL_BGR) ||
-        (destination.mode != PAL_RGB && destination.mode != PAL_BGR)) {
-        return iColor;
-    }
-    return ColourToDevice(&destination, DeviceToColour(&source, iColor));
+    return iColor;
 }
 
 PLATFORM_API ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal,
@@ -97,7 +96,11 @@ PLATFORM_API XLATEOBJ* GdiCreateXlate(HPALETTE source, HPALETTE destination) {
         return nullptr;
     }
     auto* x = static_cast<Xlate*>(block);
-    x->magic = kXlateMagic;
+    if (!RegisterOwned(x)) {
+        GlobalFree(block);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     x->source = src != nullptr ? *src : DefaultPalette(PAL_BGR);
     x->destination = dst != nullptr ? *dst : DefaultPalette(PAL_RGB);
     auto* entries = reinterpret_cast<ULONG*>(x + 1);
@@ -132,7 +135,7 @@ PLATFORM_API XLATEOBJ* GdiCreateXlate(HPALETTE source, HPALETTE destination) {
 
 PLATFORM_API void GdiDeleteXlate(XLATEOBJ* pxlo) {
     if (Xlate* own = OwnXlate(pxlo)) {
-        own->magic = 0;
+        UnregisterOwned(own);
         GlobalFree(own);
     }
 }

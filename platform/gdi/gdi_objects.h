@@ -45,6 +45,12 @@ Device* FindDevice(HDEV hdev);
 
 ULONG NextUniqueness();
 
+// Records the engine made whose public part a driver may also build itself (clip objects,
+// colour translations): the engine only reads its private part behind one it registered.
+bool RegisterOwned(const void* record);
+void UnregisterOwned(const void* record);
+bool IsOwned(const void* record);
+
 // Bits a pixel of a BMF_ format, 0 for formats without plain pixels.
 ULONG BitsPerPixel(ULONG format);
 

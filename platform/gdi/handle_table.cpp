@@ -98,6 +98,42 @@ Device* FindDevice(HDEV hdev) { return static_cast<Device*>(FindObject(hdev, Obj
 
 ULONG NextUniqueness() { return ++g_uniqueness; }
 
+namespace {
+constexpr ULONG kOwnedSlots = 1024;
+const void* g_owned[kOwnedSlots];
+}  // namespace
+
+bool RegisterOwned(const void* record) {
+    for (const void*& slot : g_owned) {
+        if (slot == nullptr) {
+            slot = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+void UnregisterOwned(const void* record) {
+    for (const void*& slot : g_owned) {
+        if (slot == record) {
+            slot = nullptr;
+            return;
+        }
+    }
+}
+
+bool IsOwned(const void* record) {
+    if (record == nullptr) {
+        return false;
+    }
+    for (const void* slot : g_owned) {
+        if (slot == record) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ULONG BitsPerPixel(ULONG format) {
     switch (format) {
         case BMF_1BPP: return 1;

@@ -168,8 +168,12 @@ PLATFORM_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURF
     SIZE_T ringBytes = static_cast<SIZE_T>(ringSlots) * widest * 3 * sizeof(USHORT);
     SIZE_T tagBytes = static_cast<SIZE_T>(ringSlots) * sizeof(LONG);
     SIZE_T accBytes = 3 * static_cast<SIZE_T>(widest) * sizeof(ULONG);
-    sourceBytes = (sourceBytes + 7) & ~static_cast<SIZE_T>(7);
-    HGLOBAL memory = GlobalAlloc(GPTR, sourceBytes + ringBytes + tagBytes + accBytes);
+    // Each piece starts on an 8-byte boundary.
+    auto rounded = [](SIZE_T bytes) { return (bytes + 7) & ~static_cast<SIZE_T>(7); };
+    sourceBytes = rounded(sourceBytes);
+    ringBytes = rounded(ringBytes);
+    accBytes = rounded(accBytes);
+    HGLOBAL memory = GlobalAlloc(GPTR, sourceBytes + ringBytes + accBytes + tagBytes);
     if (memory == nullptr) {
         FreeResampleAxis(&ax);
         FreeResampleAxis(&ay);

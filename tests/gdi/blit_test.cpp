@@ -153,6 +153,17 @@ TEST_F(BlitTest, RefusesWhatItCannotDraw) {
     EXPECT_FALSE(EngCopyBits(dest.so(), nullptr, nullptr, nullptr, &r, &at));
     Bitmap wide(4, 4, BMF_32BPP);
     EXPECT_FALSE(EngCopyBits(wide.so(), source.so(), nullptr, nullptr, &r, &at));
+    // A clip a driver built itself: its bounds are usable, its rectangle list is not.
+    CLIPOBJ own{0, {1, 1, 2, 2}, DC_RECT, FC_RECT, TC_RECTANGLES, 0};
+    BRUSHOBJ grey{0x808080, nullptr, 0};
+    EXPECT_TRUE(EngBitBlt(dest.so(), nullptr, nullptr, &own, nullptr, &r, nullptr, nullptr, &grey,
+                          nullptr, ROP4_PATCOPY));
+    EXPECT_EQ(dest.Get(1, 1), (Pixel{0x80, 0x80, 0x80}));
+    EXPECT_EQ(dest.Get(2, 2), (Pixel{0, 0, 0}));
+    own.iDComplexity = DC_COMPLEX;
+    EXPECT_FALSE(EngBitBlt(dest.so(), nullptr, nullptr, &own, nullptr, &r, nullptr, nullptr,
+                           &grey, nullptr, ROP4_PATCOPY));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
 TEST_F(BlitTest, ClipEnumerationInEveryDirection) {
