@@ -103,7 +103,9 @@ protected:
     ToolRun Run(const std::string& arguments) {
         std::string out = dir + "/stdout.txt";
         std::string err = dir + "/stderr.txt";
-        std::string command = std::string(kInspect) + " " + arguments + " >" + out + " 2>" + err;
+        // A sanitizer report must not pass for the tool's own "malformed" status 1.
+        std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=86\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=86\" " +
+                              std::string(kInspect) + " " + arguments + " >" + out + " 2>" + err;
         int raw = std::system(command.c_str());
         ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileText(out), FileText(err)};
         fs::remove(out);
@@ -291,6 +293,8 @@ TEST_F(InspectTool, BlockFieldsShowWhatTheStagesMakeOfThem) {
     ToneCurveSetPointCount(curve, 1, 0);
     ToneCurveSetPolarity(curve, kPolarityInk);
     std::memset(block.data() + kMtfFileOffset, 'a', kBlockTextSize);
+    for (DWORD entry = 0; entry < kMtfCoefficientCount; ++entry) ParameterBlockSetMtfValue(block.data(), entry, 2147483647);
+    ParameterBlockSetMtfValue(block.data(), kMtfScaleEntry, 0);
 
     ToolRun run = Run(Write("edited.blk", block));
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -303,6 +307,8 @@ TEST_F(InspectTool, BlockFieldsShowWhatTheStagesMakeOfThem) {
               "falling, 0 .. 255; at 0 64 128 192 255: 255 191 127 63 0");
     EXPECT_EQ(FindField(run.out, "input_curve.polarity").value, "2 (ink: 0 no ink .. 255 full ink)");
     EXPECT_NE(FindField(run.out, "mtf_file").value.find("(no terminator in its 260 bytes)"), std::string::npos);
+    // 25 x (2^31 - 1): the sum of the weights needs more than 32 bits.
+    EXPECT_EQ(FindField(run.out, "mtf_kernel.scale").value, "0 (counts as 1; weights sum to 53687091175)");
 }
 
 // ---- Devmodes of both builds ---------------------------------------------------------------

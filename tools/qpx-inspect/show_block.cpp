@@ -154,7 +154,8 @@ void ShowToneCurve(Report* report, const BYTE* block, ULONGLONG base, DWORD reco
 
 void ShowKernel(Report* report, const BYTE* block, ULONGLONG base) {
     char name[32];
-    LONG sum = 0;
+    // Coefficients come from outside (up to 26 x 32 bits each): add them in 64 bits.
+    long long sum = 0;
     for (DWORD r = 0; r < 5; ++r) {
         LONG v[5];
         for (DWORD c = 0; c < 5; ++c) {
@@ -170,11 +171,11 @@ void ShowKernel(Report* report, const BYTE* block, ULONGLONG base) {
     LONG scale = ParameterBlockMtfValue(block, kMtfScaleEntry);
     char meaning[96];
     if (scale == 0) {
-        std::snprintf(meaning, sizeof meaning, "counts as 1; weights sum to %ld", static_cast<long>(sum));
+        std::snprintf(meaning, sizeof meaning, "counts as 1; weights sum to %lld", sum);
     } else if (sum == scale) {
         std::snprintf(meaning, sizeof meaning, "weights sum to the scale: flat areas stay as they are");
     } else {
-        std::snprintf(meaning, sizeof meaning, "weights sum to %ld", static_cast<long>(sum));
+        std::snprintf(meaning, sizeof meaning, "weights sum to %lld", sum);
     }
     ReportField(report, base + kMtfKernelOffset + 4 * kMtfScaleEntry, "mtf_kernel.scale",
                 "%ld (%s)", static_cast<long>(scale), meaning);
