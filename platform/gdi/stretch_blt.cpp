@@ -49,18 +49,20 @@ void StretchPart(SURFOBJ* dest, const RowReader& reader, const ResampleAxis& ax,
             return out;
         }
         ReadRow(reader, sourceY, xmin, xmax - xmin + 1, sourceRow);
+        constexpr ULONG half = 1u << (kHorizontalShift - 1);
         for (LONG c = 0; c < width; ++c) {
             LONG from = ax.start[c0 + c];
             LONG to = ax.start[c0 + c + 1];
-            ULONG s0 = 0, s1 = 0, s2 = 0;
-            for (LONG t = from; t < to; ++t) {
-                const BYTE* p = sourceRow + 3 * static_cast<size_t>(ax.index[t] - xmin);
-                ULONG w = ax.weight[t];
+            const BYTE* p = sourceRow + 3 * static_cast<size_t>(ax.index[from] - xmin);
+            ULONG w = ax.weight[from];
+            ULONG s0 = w * p[0], s1 = w * p[1], s2 = w * p[2];
+            for (LONG t = from + 1; t < to; ++t) {
+                p = sourceRow + 3 * static_cast<size_t>(ax.index[t] - xmin);
+                w = ax.weight[t];
                 s0 += w * p[0];
                 s1 += w * p[1];
                 s2 += w * p[2];
             }
-            constexpr ULONG half = 1u << (kHorizontalShift - 1);
             out[3 * c] = static_cast<USHORT>((s0 + half) >> kHorizontalShift);
             out[3 * c + 1] = static_cast<USHORT>((s1 + half) >> kHorizontalShift);
             out[3 * c + 2] = static_cast<USHORT>((s2 + half) >> kHorizontalShift);
@@ -81,6 +83,18 @@ void StretchPart(SURFOBJ* dest, const RowReader& reader, const ResampleAxis& ax,
             }
             continue;
         }
+        constexpr ULONG half = 1u << (kVerticalShift - 1);
+        if (to - from == 2) {
+            // The common case of enlarging: two rows, combined straight into the destination.
+            const USHORT* h0 = filtered(ay.index[from]);
+            const USHORT* h1 = filtered(ay.index[from + 1]);
+            ULONG w0 = ay.weight[from];
+            ULONG w1 = ay.weight[from + 1];
+            for (LONG i = 0; i < 3 * width; ++i) {
+                out[i] = static_cast<BYTE>((w0 * h0[i] + w1 * h1[i] + half) >> kVerticalShift);
+            }
+            continue;
+        }
         std::memset(acc, 0, 3 * static_cast<size_t>(width) * sizeof(ULONG));
         for (LONG t = from; t < to; ++t) {
             const USHORT* h = filtered(ay.index[t]);
@@ -89,7 +103,6 @@ void StretchPart(SURFOBJ* dest, const RowReader& reader, const ResampleAxis& ax,
                 acc[i] += w * h[i];
             }
         }
-        constexpr ULONG half = 1u << (kVerticalShift - 1);
         for (LONG i = 0; i < 3 * width; ++i) {
             out[i] = static_cast<BYTE>((acc[i] + half) >> kVerticalShift);
         }
@@ -148,6 +161,22 @@ PLATFORM_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURF
                     all.right > parts[i].right ? all.right : parts[i].right,
                     all.bottom > parts[i].bottom ? all.bottom : parts[i].bottom};
         widest = parts[i].right - parts[i].left > widest ? parts[i].right - parts[i].left : widest;
+    }
+
+    // Same size both ways, not mirrored, all inside the source: every mode is a plain copy.
+    RECTL sourceBounds{0, 0, psoSrc->sizlBitmap.cx, psoSrc->sizlBitmap.cy};
+    RECTL inside = Intersect(S, sourceBounds);
+    if (dw == sw && dh == sh && !mirrorX && !mirrorY && inside.left == S.left &&
+        inside.top == S.top && inside.right == S.right && inside.bottom == S.bottom) {
+        for (LONG i = 0; i < n; ++i) {
+            const RECTL& r = parts[i];
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                ReadRow(reader, y - D.top + S.top, r.left - D.left + S.left, r.right - r.left,
+                        ScanLine(psoDest, y) + 3 * static_cast<LONG_PTR>(r.left));
+            }
+        }
+        ++psoDest->iUniq;
+        return TRUE;
     }
 
     ResampleKind kind = iMode == HALFTONE ? ResampleKind::Halftone : ResampleKind::Nearest;
