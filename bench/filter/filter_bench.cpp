@@ -65,8 +65,9 @@ struct Library {
 };
 
 // plugin_filter_do over one page per iteration (startpage in between, untimed), into a buffer
-// of the caller's, with the default pipeline (MTF on) or every stage off.
-void BM_FilterDo(benchmark::State& state, Paper paper, BYTE engine, bool mtfOn) {
+// of the caller's, with the default pipeline (MTF on) or every stage off, and with or without
+// colour matching through the default profiles (its world built once, at initpage).
+void BM_FilterDo(benchmark::State& state, Paper paper, BYTE engine, bool mtfOn, bool colourOn) {
     static Library lib;
     auto open = lib.Proc<PLUGIN_FILTER_OPEN>("plugin_filter_open");
     auto close = lib.Proc<PLUGIN_FILTER_CLOSE>("plugin_filter_close");
@@ -92,6 +93,7 @@ void BM_FilterDo(benchmark::State& state, Paper paper, BYTE engine, bool mtfOn) 
     value = 100;
     setParam(instance, 2, &value, &size, &error);
     if (!mtfOn) preference(instance, 5, 4, nullptr, &size, &error);
+    if (colourOn) preference(instance, 4, 3, nullptr, &size, &error);
     if (initpage(instance, paper.width, paper.lines, 0, &error) != 1) {
         state.SkipWithError("initpage failed");
         return;
@@ -153,6 +155,45 @@ void BM_ThermalStage(benchmark::State& state, Paper paper, BYTE selector) {
     ThermalReleasePageBuffers(&thermal);
 }
 
+// plugin_filter_initpage with colour matching on (MTF and thermal buffers included): the
+// once-per-page price of the colour world.
+void BM_InitpageWithColour(benchmark::State& state, Paper paper) {
+    static Library lib;
+    auto open = lib.Proc<PLUGIN_FILTER_OPEN>("plugin_filter_open");
+    auto close = lib.Proc<PLUGIN_FILTER_CLOSE>("plugin_filter_close");
+    auto dispose = lib.Proc<PLUGIN_FILTER_DISPOSPTR>("plugin_filter_disposPtr");
+    auto preference = lib.Proc<PLUGIN_FILTER_PREFERENCE>("plugin_filter_preference");
+    auto setParam = lib.Proc<PLUGIN_FILTER_SETPRINTERPARAM>("plugin_filter_setPrinterParam");
+    auto initpage = lib.Proc<PLUGIN_FILTER_INITPAGE>("plugin_filter_initpage");
+    if (!open || !initpage) {
+        state.SkipWithError("P4410fe not loaded");
+        return;
+    }
+    SHORT error = 0;
+    void* instance = open(&error);
+    if (!instance) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    DWORD size = 1;
+    BYTE value = 0;
+    setParam(instance, 1, &value, &size, &error);
+    preference(instance, 4, 3, nullptr, &size, &error);
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (initpage(instance, paper.width, paper.lines, 0, &error) != 1) {
+            state.SkipWithError("initpage failed");
+            break;
+        }
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ReportRatio(state, total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)),
+                SIZE_T{paper.width} * paper.lines * 3);
+    close(instance);
+    dispose(instance);
+}
+
 void BM_Memcpy(benchmark::State& state, Paper paper) {
     SIZE_T bytes = SIZE_T{paper.width} * paper.lines * 3;
     std::vector<BYTE> from(bytes, 1), to(bytes, 0);
@@ -171,16 +212,27 @@ int RegisterAll() {
         for (BYTE engine : {BYTE{0}, BYTE{1}}) {
             std::string e = engine ? "selector2" : "selector1";
             benchmark::RegisterBenchmark(("FilterDo/default/" + p + "/" + e).c_str(), BM_FilterDo,
-                                         paper, engine, true)
+                                         paper, engine, true, false)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("FilterDo/stagesOff/" + p + "/" + e).c_str(), BM_FilterDo,
-                                         paper, engine, false)
+                                         paper, engine, false, false)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("ThermalStage/" + p + "/" + e).c_str(), BM_ThermalStage,
                                          paper, static_cast<BYTE>(engine + 1))
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // Colour matching on the 4 x 6 page with the first engine: in the whole default pipeline, on
+    // its own, and what preparing such a page costs (both profiles read, the world built).
+    const Paper& card = kPapers[0];
+    benchmark::RegisterBenchmark("FilterDo/defaultColour/4x6/selector1", BM_FilterDo, card, BYTE{0},
+                                 true, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FilterDo/colourOnly/4x6/selector1", BM_FilterDo, card, BYTE{0},
+                                 false, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Initpage/colour/4x6/selector1", BM_InitpageWithColour, card)
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }
 

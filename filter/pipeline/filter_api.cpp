@@ -266,9 +266,13 @@ LONG CDECL plugin_filter_do(void* handle, BYTE* source, DWORD lineCount, BYTE** 
         data = out;
         outputWritten = true;
     }
-    // Without a colour world (colour matching off, or its build failed and the caller went on)
-    // the output tone curve is the last colour step.
-    if (ParameterBlockOutputCurveOn(block)) {
+    if (ParameterBlockColorMatchingOn(block) && instance->colourWorld) {
+        // The output tone curve, when on, is already inside the world.
+        ColourMatchingMatch(instance->colourWorld, data, out, width, workingLines);
+        outputWritten = true;
+    } else if (ParameterBlockOutputCurveOn(block)) {
+        // Without a colour world (colour matching off, or switched on after the page was
+        // prepared) the output tone curve is the last colour step.
         ToneApplyOutput(instance->toneTables, data, out, SIZE_T{width} * workingLines);
         outputWritten = true;
     }

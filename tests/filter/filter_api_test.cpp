@@ -47,6 +47,43 @@ TEST(FilterExports, OrdinalsOneToTenAreTheTenExportsInOrder) {
     }
 }
 
+TEST(FilterExports, ColourEngineFunctionsByNameAliasAndOrdinalRunTheSameCode) {
+    // Plain names at ordinals 11 .. 23, the decorated aliases (argument bytes on the 32-bit
+    // platform) at 24 .. 36, both in the same order.
+    struct ColourExport {
+        const char* name;
+        const char* alias;
+    };
+    const ColourExport exports[13] = {
+        {"SDKCMCloseProfile", "_SDKCMCloseProfile_@4"},
+        {"SDKCMConvertColorWorldToIPB", "_SDKCMConvertColorWorldToIPB_@8"},
+        {"SDKCMCreatLUT", "_SDKCMCreatLUT_@24"},
+        {"SDKCMCreateColorWorld", "_SDKCMCreateColorWorld_@20"},
+        {"SDKCMDisposeColorWorld", "_SDKCMDisposeColorWorld_@4"},
+        {"SDKCMGetNumsOfInPixComp", "_SDKCMGetNumsOfInPixComp_@4"},
+        {"SDKCMGetNumsOfOutPixComp", "_SDKCMGetNumsOfOutPixComp_@4"},
+        {"SDKCMGetPartialProfileElement", "_SDKCMGetPartialProfileElement_@20"},
+        {"SDKCMGetProfileHeader", "_SDKCMGetProfileHeader_@8"},
+        {"SDKCMGetTagTableInfo", "_SDKCMGetTagTableInfo_@12"},
+        {"SDKCMMatchPixelMap", "_SDKCMMatchPixelMap_@12"},
+        {"SDKCMMatchPlaneMap", "_SDKCMMatchPlaneMap_@12"},
+        {"SDKCMOpenProfile", "_SDKCMOpenProfile_@8"},
+    };
+    FilterLibrary lib;
+    ASSERT_TRUE(lib.complete());
+    for (WORD i = 0; i < 13; ++i) {
+        const ColourExport& e = exports[i];
+        FARPROC byName = GetProcAddress(lib.module, e.name);
+        ASSERT_NE(byName, nullptr) << e.name;
+        EXPECT_EQ(GetProcAddress(lib.module, e.alias), byName) << e.alias;
+        EXPECT_EQ(GetProcAddress(lib.module, MAKEINTRESOURCEA(11 + i)), byName) << e.name;
+        EXPECT_EQ(GetProcAddress(lib.module, MAKEINTRESOURCEA(24 + i)), byName) << e.alias;
+    }
+    EXPECT_EQ(GetProcAddress(lib.module, MAKEINTRESOURCEA(37)), nullptr);
+    // A decorated name is an alias only: the host symbol table has the plain name alone.
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "_SDKCMOpenProfile_@8"), nullptr);
+}
+
 TEST(FilterExports, NullInstanceIsRefusedWithInvalidExceptByEndpage) {
     FilterLibrary lib;
     ASSERT_TRUE(lib.complete());

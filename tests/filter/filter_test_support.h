@@ -172,7 +172,8 @@ public:
     }
     // Everything the filter engine needs beside it.
     void CopyDriverPackage() const {
-        for (const char* name : {"P4410fe.so", "Calorix.so", "Calorix2.so", "TankPram.bin", "DatTrns.bin"}) {
+        for (const char* name : {"P4410fe.so", "Calorix.so", "Calorix2.so", "TankPram.bin", "DatTrns.bin",
+                                 "R17O50.ICC", "P4410A1.ICC"}) {
             CopyFromDriverDir(name);
         }
     }
