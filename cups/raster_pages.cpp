@@ -55,15 +55,6 @@ RasterPageResult ReadRasterPage(cups_raster_t* raster, RasterPage* page, std::st
                  std::to_string(h.HWResolution[1]) + " dpi; the printer takes 300 dpi";
         return RasterPageResult::kUnsupported;
     }
-    if (h.cupsWidth == 0 || h.cupsHeight == 0 || h.cupsWidth > static_cast<unsigned>(kMaxRasterSide) ||
-        h.cupsHeight > static_cast<unsigned>(kMaxRasterSide) ||
-        h.cupsBytesPerLine != h.cupsWidth * bitsPerPixel / 8) {
-        *error = "the raster page is " + std::to_string(h.cupsWidth) + " x " +
-                 std::to_string(h.cupsHeight) + " pixels of " + std::to_string(h.cupsBytesPerLine) +
-                 " bytes a line, which no paper of this printer holds";
-        return RasterPageResult::kUnsupported;
-    }
-
     // The exact page size in points when the header has it, else the rounded one.
     LONG pageW, pageH, tolerance;
     bool exact = h.cupsPageSize[0] > 0 && h.cupsPageSize[1] > 0;
@@ -85,6 +76,15 @@ RasterPageResult ReadRasterPage(cups_raster_t* raster, RasterPage* page, std::st
                  ") is not one of this printer's papers: " + CupsPaperList();
         return RasterPageResult::kUnsupported;
     }
+    if (h.cupsWidth == 0 || h.cupsHeight == 0 || h.cupsWidth > static_cast<unsigned>(kMaxRasterSide) ||
+        h.cupsHeight > static_cast<unsigned>(kMaxRasterSide) ||
+        h.cupsBytesPerLine != h.cupsWidth * bitsPerPixel / 8) {
+        *error = "the raster page is " + std::to_string(h.cupsWidth) + " x " +
+                 std::to_string(h.cupsHeight) + " pixels of " + std::to_string(h.cupsBytesPerLine) +
+                 " bytes a line, which no paper of this printer holds";
+        return RasterPageResult::kUnsupported;
+    }
+
     page->pageWidth = page->landscape ? page->paper->lengthDots : page->paper->widthDots;
     page->pageHeight = page->landscape ? page->paper->widthDots : page->paper->lengthDots;
     page->width = static_cast<LONG>(h.cupsWidth);

@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     while (!g_filterCanceled) {
         RasterPageResult r = ReadRasterPage(raster, page.get(), &error);
         if (r == RasterPageResult::kEnd) break;
+        // Canceled while waiting for the rest of a page: CUPS has stopped the filter before
+        // us, so the page simply ends short. It is not printed, and that is no error.
+        if (r == RasterPageResult::kTruncated && g_filterCanceled) break;
         if (r != RasterPageResult::kPage) {
             FilterError("Page %d: %s", pages + 1, error.c_str());
             status = 1;
