@@ -19,6 +19,13 @@ const COLOUR_WORLD_HEADER* ColourWorldFromHandle(LPVOID world) {
     // has its bytes read.
     SIZE_T bytes = GlobalSize(world);
     if (bytes < kWorldHeaderBytes) return nullptr;
+    // A world is a fixed block, whose handle is its address; a moveable handle of the right size
+    // points at the allocator's record, not at the bytes.
+    LPVOID data = GlobalLock(world);
+    if (data != world) {
+        if (data != nullptr) GlobalUnlock(world);
+        return nullptr;
+    }
     const auto* w = static_cast<const COLOUR_WORLD_HEADER*>(world);
     if (w->headerSize != kWorldHeaderBytes) return nullptr;
     if (w->outputComponents != 3 && w->outputComponents != 4) return nullptr;
