@@ -15,6 +15,7 @@ namespace {
 std::mutex gInfoLock;
 std::string gSystemDirectory;  // host path; empty: the folder of this library
 OSVERSIONINFOW gVersion = {sizeof(OSVERSIONINFOW), 5, 1, 2600, VER_PLATFORM_WIN32_NT, {}};
+BYTE gProductType = VER_NT_WORKSTATION;
 bool gFixedTime = false;
 SYSTEMTIME gTime = {};
 
@@ -61,8 +62,23 @@ BOOL WINAPI GetVersionExW(OSVERSIONINFOW* info) {
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(gInfoLock);
+    DWORD size = info->dwOSVersionInfoSize;
     *info = gVersion;
+    info->dwOSVersionInfoSize = size;
+    if (size >= sizeof(OSVERSIONINFOEXW)) {
+        auto* extended = reinterpret_cast<OSVERSIONINFOEXW*>(info);
+        extended->wServicePackMajor = 0;
+        extended->wServicePackMinor = 0;
+        extended->wSuiteMask = 0;
+        extended->wProductType = gProductType;
+        extended->wReserved = 0;
+    }
     return TRUE;
+}
+
+void PlatformSetProductType(BYTE productType) {
+    std::lock_guard<std::mutex> lock(gInfoLock);
+    gProductType = productType;
 }
 
 void PlatformSetVersion(DWORD major, DWORD minor, DWORD build, DWORD platformId) {

@@ -54,6 +54,19 @@ TEST(SystemInfo, VersionDefaultsToXpAndCanBeSet) {
 
     info.dwOSVersionInfoSize = 20;
     EXPECT_FALSE(GetVersionExW(&info));
+
+    OSVERSIONINFOEXW extended = {};
+    extended.dwOSVersionInfoSize = sizeof extended;
+    extended.wReserved = 0xEE;
+    PlatformSetVersion(5, 2, 3790, VER_PLATFORM_WIN32_NT);
+    PlatformSetProductType(VER_NT_SERVER);
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&extended)));
+    EXPECT_EQ(extended.dwOSVersionInfoSize, sizeof extended);
+    EXPECT_EQ(extended.dwBuildNumber, 3790u);
+    EXPECT_EQ(extended.wProductType, VER_NT_SERVER);
+    EXPECT_EQ(extended.wReserved, 0);
+    PlatformSetProductType(VER_NT_WORKSTATION);
+    PlatformSetVersion(5, 1, 2600, VER_PLATFORM_WIN32_NT);
 }
 
 TEST(SystemInfo, LocalTimeCanBeFixed) {

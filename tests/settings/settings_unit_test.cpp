@@ -184,12 +184,21 @@ FLAVOUR_TEST(Tables, PlatformCodeFromTheVersion) {
         {4, 10, 2222, VER_PLATFORM_WIN32_WINDOWS, 2}, {5, 0, 2195, VER_PLATFORM_WIN32_NT, 103},
         {5, 1, 2600, VER_PLATFORM_WIN32_NT, 104},  {6, 0, 6000, VER_PLATFORM_WIN32_NT, E.codeOnMajor6},
         {6, 1, 7600, VER_PLATFORM_WIN32_NT, E.codeOnMajor6}, {7, 0, 1, VER_PLATFORM_WIN32_NT, -1},
-        {5, 2, 3790, VER_PLATFORM_WIN32_NT, -1},  // the stand-in reports no product type
+        {5, 2, 3791, VER_PLATFORM_WIN32_NT, -1},
     };
     for (const Case& c : cases) {
         PlatformSetVersion(c.major, c.minor, c.build, c.platform);
         EXPECT_EQ(PlatformCode(), c.code) << c.major << "." << c.minor;
     }
+    // 5.2 build 3790 is told apart by the extended record's product type.
+    PlatformSetVersion(5, 2, 3790, VER_PLATFORM_WIN32_NT);
+    PlatformSetProductType(VER_NT_WORKSTATION);
+    EXPECT_EQ(PlatformCode(), 201);
+    PlatformSetProductType(VER_NT_SERVER);
+    EXPECT_EQ(PlatformCode(), 105);
+    PlatformSetProductType(VER_NT_DOMAIN_CONTROLLER);
+    EXPECT_EQ(PlatformCode(), -1);
+    PlatformSetProductType(VER_NT_WORKSTATION);
     PlatformSetVersion(5, 1, 2600, VER_PLATFORM_WIN32_NT);
     EXPECT_EQ(PlatformCodeFor(5, 2, 3790, VER_PLATFORM_WIN32_NT, 1), 201);
     EXPECT_EQ(PlatformCodeFor(5, 2, 3790, VER_PLATFORM_WIN32_NT, 3), 105);

@@ -20,6 +20,8 @@ PLATFORM_API void PlatformSetSystemDirectory(LPCSTR path);
 
 // What GetVersionExW reports; the default is Windows XP (5.1, build 2600, NT).
 PLATFORM_API void PlatformSetVersion(DWORD major, DWORD minor, DWORD build, DWORD platformId);
+// The product type the extended record reports (VER_NT_WORKSTATION by default).
+PLATFORM_API void PlatformSetProductType(BYTE productType);
 
 // Fixes the time GetLocalTime reports; null returns to the real clock.
 PLATFORM_API void PlatformSetLocalTime(const SYSTEMTIME* time);
