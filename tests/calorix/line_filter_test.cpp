@@ -193,6 +193,29 @@ TEST(CalorixFilter, ZeroDotsAndInPlaceLinesAreFine) {
     EXPECT_EQ(FirstDifference(inPlace, ReferencePage({tank, tank, tank}, dots, lines, 3, page)), -1);
 }
 
+TEST(CalorixFilter, ALowerCeilingWithinAPageKeepsTheHeatRowsAndMatchesTheReference) {
+    // New parameters do not touch the rows: heat filled under the first ceiling is above the
+    // second until the lines bring it down, and no cell may index past what the engine holds.
+    CalorixLibrary& lib = Calorix();
+    const TankValues first{10000, 10000, 90, 70, 40, 12}, second{100, 50, 90, 70, 40, 3};
+    const int dots = 77, lines = 30;
+    const auto page = TestPage(dots, lines, 1, 12);
+    HANDLE engine = Engine(1, {first}, dots);
+    ReferenceTank reference(first);
+    reference.StartPage(dots);
+    std::vector<std::uint8_t> out(dots), expected(dots);
+    for (int y = 0; y < lines; ++y) {
+        if (y == 2) {
+            lib.Give(engine, 0, second);
+            reference.Give(second);
+        }
+        lib.Filter(engine, page.data() + y * dots, out.data());
+        reference.Filter(page.data() + y * dots, expected.data(), 1);
+        ASSERT_EQ(out, expected) << "line " << y;
+    }
+    lib.Fin(engine);
+}
+
 TEST(CalorixFilter, WithoutItsFastTableAChannelGivesTheSameResults) {
     // The fast table is obtained when parameters are given; if it cannot be had the plain
     // formulas serve the channel.

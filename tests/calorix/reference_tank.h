@@ -24,7 +24,10 @@ struct BranchTally {
 
 class ReferenceTank {
 public:
-    explicit ReferenceTank(const TankValues& v) {
+    explicit ReferenceTank(const TankValues& v) { Give(v); }
+
+    // New model values; the heat row stays as it is.
+    void Give(const TankValues& v) {
         ceiling_ = std::max<long long>(v.ceiling, 1);
         start_ = std::min<long long>(std::max<long long>(v.startHeat, 0), ceiling_);
         gain_ = std::min<long long>(std::max<long long>(v.gainLimit, 0), 255);

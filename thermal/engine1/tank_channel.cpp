@@ -37,25 +37,29 @@ bool FastRangeHolds(const TankModel& m) {
     return m.ceiling <= kFastMaxCeiling && m.decay <= kFastMaxDecay;
 }
 
-void FillHeatTable(ULONGLONG* table, const TankModel& m) {
+void FillHeatTable(HeatEntry* table, DWORD entries, const TankModel& m) {
     const LONGLONG ceiling = m.ceiling;
-    for (LONGLONG x = 0; x <= ceiling; ++x) {
-        LONGLONG h = std::max<LONGLONG>(x - m.decay, 0);
-        LONGLONG t = h >= ceiling ? kSaturatedHeatEquivalent
-                                  : std::min<LONGLONG>(m.decay * h / (ceiling - h),
-                                                       kSaturatedHeatEquivalent);
-        ULONGLONG ratio = ((static_cast<ULONGLONG>(h) << kHeatRatioBits) + ceiling - 1) /
-                          static_cast<ULONGLONG>(ceiling);
-        table[x] = ratio | (static_cast<ULONGLONG>(t) << kHeatEquivalentShift);
+    for (LONGLONG x = 0; x < static_cast<LONGLONG>(entries); ++x) {
+        const LONGLONG h = std::max<LONGLONG>(std::min(x, ceiling) - m.decay, 0);
+        const LONGLONG t = h >= ceiling ? kSaturatedHeatEquivalent
+                                        : std::min<LONGLONG>(m.decay * h / (ceiling - h),
+                                                             kSaturatedHeatEquivalent);
+        const ULONGLONG ratio = ((static_cast<ULONGLONG>(h) << kHeatRatioBits) + ceiling - 1) /
+                                static_cast<ULONGLONG>(ceiling);
+        table[x].ratio = static_cast<DWORD>(ratio);
+        table[x].t = static_cast<WORD>(t);
+        table[x].h = static_cast<WORD>(h);
     }
 }
 
-void FillWeights(WORD* weights, const TankModel& m) {
+void FillWeights(DotWeights* weights, const TankModel& m) {
     for (int v = 0; v < 256; ++v) {
-        const int d = 255 - v;
-        weights[v] = static_cast<WORD>(std::min<LONG>(m.gainLimit, 255 - d));
-        weights[256 + v] = static_cast<WORD>(std::min<LONG>(m.cutLimit, d) +
-                                              (m.cutLimit <= d ? kCarryCondition : 0));
+        const LONG d = 255 - v;
+        weights[v].gain = std::min<LONG>(m.gainLimit, 255 - d);
+        weights[v].cut = std::min<LONG>(m.cutLimit, d);
+        weights[v].carryMask = m.cutLimit <= d ? 127 : 0;
+        // Only read by the fast kernels, whose decay stays below 2^16 - 255.
+        weights[v].base = static_cast<LONG>(std::min<LONGLONG>(d + static_cast<LONGLONG>(m.decay), 0xFFFF) << 8);
     }
 }
 
@@ -81,11 +85,11 @@ void GiveChannelParameters(TankChannel* channel, const TankParameterSet& set) {
         channel->heatTableDecay == m.decay)
         return;
     ReleaseHeatTable(channel);
-    DWORD entries = static_cast<DWORD>(m.ceiling) + 1;
+    const DWORD entries = HeatTableEntries(m);
     // Without the table the plain formulas serve the channel, with the same results.
-    auto* table = static_cast<ULONGLONG*>(GlobalAlloc(GPTR, entries * sizeof(ULONGLONG)));
+    auto* table = static_cast<HeatEntry*>(GlobalAlloc(GPTR, entries * sizeof(HeatEntry)));
     if (!table) return;
-    FillHeatTable(table, m);
+    FillHeatTable(table, entries, m);
     channel->heatTable = table;
     channel->heatTableEntries = entries;
     channel->heatTableCeiling = m.ceiling;

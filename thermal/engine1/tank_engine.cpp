@@ -66,6 +66,7 @@ SHORT SetDotsPerLine(TankEngine* engine, LONG dots) {
         if (!row) return kStatusNoMemory;
         channel.heat = row;
         channel.heatCells = cells;
+        channel.rowBound = 0;  // GPTR memory starts zeroed
     }
     return kStatusOk;
 }
@@ -88,36 +89,61 @@ void StartPage(TankEngine* engine) {
     for (TankChannel& channel : engine->channels) {
         if (!channel.active || !channel.heat) continue;
         std::fill(channel.heat, channel.heat + channel.heatCells, channel.model.startHeat);
+        channel.rowBound = channel.model.startHeat;
     }
 }
 
+namespace {
+
+// A fast kernel indexes its table with the cells' heat, so a row filled under a larger ceiling
+// (parameters changed within a page) goes through the plain formulas until the lines have
+// brought every cell within the ceiling again.
+bool FastKernelServes(const TankChannel& channel, WORD dots) {
+    return ChannelHasRow(channel, dots) && ChannelUsesFastPath(channel) &&
+           channel.rowBound <= channel.model.ceiling;
+}
+
+void FilterFast(TankChannel* const* channels, int count, WORD dots, int stride, const BYTE* in,
+                BYTE* out) {
+    FilterLineScalar(channels, count, dots, stride, in, out);
+}
+
+}  // namespace
+
 void FilterLine(TankEngine* engine, int first, int count, int stride, const BYTE* in, BYTE* out) {
     const WORD dots = engine->dotsPerLine;
+    const bool plainForced = ActiveKernel() == KernelChoice::kPlain;
     TankChannel* fast[kChannelCount];
-    int fastCount = 0;
-    bool allFast = true;
+    bool allFast = !plainForced;
     for (int k = 0; k < count; ++k) {
         TankChannel& channel = engine->channels[first + k];
-        allFast = allFast && ChannelHasRow(channel, dots) && ChannelUsesFastPath(channel);
-        fast[fastCount++] = &channel;
+        allFast = allFast && FastKernelServes(channel, dots);
+        fast[k] = &channel;
     }
     if (allFast) {
-        FilterLineFast(fast, fastCount, dots, stride, in, out);
-        return;
+        FilterFast(fast, count, dots, stride, in, out);
+    } else {
+        for (int k = 0; k < count; ++k) {
+            TankChannel& channel = engine->channels[first + k];
+            if (!ChannelHasRow(channel, dots)) {
+                // No heat row (the last width change failed or has not happened): nothing to
+                // correct with, so the channel's bytes pass as they are.
+                for (DWORD i = 0; i < dots; ++i)
+                    out[static_cast<SIZE_T>(i) * stride + k] = in[static_cast<SIZE_T>(i) * stride + k];
+            } else if (!plainForced && FastKernelServes(channel, dots)) {
+                TankChannel* one = &channel;
+                FilterFast(&one, 1, dots, stride, in + k, out + k);
+            } else {
+                FilterChannelLinePlain(&channel, dots, stride, in + k, out + k);
+            }
+        }
     }
+    // Every line leaves the cells 1 .. dots within the ceiling it ran with; a border cell that
+    // no dot has spread into keeps what it had, less the decay.
     for (int k = 0; k < count; ++k) {
         TankChannel& channel = engine->channels[first + k];
-        if (!ChannelHasRow(channel, dots)) {
-            // No heat row (the last width change failed or has not happened): nothing to
-            // correct with, so the channel's bytes pass as they are.
-            for (DWORD i = 0; i < dots; ++i)
-                out[static_cast<SIZE_T>(i) * stride + k] = in[static_cast<SIZE_T>(i) * stride + k];
-        } else if (ChannelUsesFastPath(channel)) {
-            TankChannel* one = &channel;
-            FilterLineFast(&one, 1, dots, stride, in + k, out + k);
-        } else {
-            FilterChannelLinePlain(&channel, dots, stride, in + k, out + k);
-        }
+        if (ChannelHasRow(channel, dots))
+            channel.rowBound = std::max({channel.model.ceiling, channel.heat[0], channel.heat[dots + 1]});
     }
 }
 

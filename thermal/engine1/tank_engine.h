@@ -36,35 +36,57 @@ struct TankModel {
 // (255) the product table holds, as the factor is clamped into 0..255.
 constexpr LONG kSaturatedHeatEquivalent = 510;
 
-// Per cell heat x in 0..ceiling (before the line decay), the fast path looks up
-//   bits 0..31  : ceil(h * 2^31 / ceiling), h = max(x - decay, 0), so that
-//                 (s * ratio) >> 31 == (h * s) / ceiling exactly for every s < 2^16 (the
-//                 rounding error of the ratio is below one ceiling <= 2^15, and s times it
-//                 stays below 2^31, less than one step of the quotient)
-//   bits 32..41 : the heat equivalent of h, min(decay * h / (ceiling - h), 510), and 510 at
-//                 the ceiling itself.
+// The fast kernels look up, per cell heat x, what the dot of that cell needs from x, with
+// h = max(min(x, ceiling) - decay, 0):
+//   ratio : ceil(h * 2^31 / ceiling), so that (s * ratio) >> 31 == (h * s) / ceiling exactly for
+//           every s < 2^16 (the rounding error of the ratio is below one ceiling <= 2^15, and s
+//           times it stays below 2^31, less than one step of the quotient);
+//   t     : the heat equivalent min(decay * h / (ceiling - h), 510), and 510 at the ceiling;
+//   h     : the decayed heat itself.
+// The table runs past the ceiling (entries there repeat the ceiling's), far enough for every heat
+// a dot can spread into its right neighbour (kernel files say why), so the kernels index it with
+// that heat before clamping it: the clamp leaves the dot-to-dot chain.
+struct HeatEntry {
+    DWORD ratio;
+    WORD t;
+    WORD h;
+};
+static_assert(sizeof(HeatEntry) == 8);
 constexpr int kHeatRatioBits = 31;
-constexpr int kHeatEquivalentShift = 32;
-constexpr ULONGLONG kHeatRatioMask = 0xFFFFFFFFull;
 // Limits within which the table gives exact results: ceiling <= 2^15 - 1 and
 // s = o + decay < 2^16.
 constexpr LONG kFastMaxCeiling = 32767;
 constexpr LONG kFastMaxDecay = 65535 - 255;
 
-// Per input byte v (d = 255 - v), the weights of the fast path: entry v is the gain weight
-// min(gain limit, 255 - d); entry 256 + v the cut weight min(cut limit, d), plus 256 when the
-// cut limit is at most d (the condition of the carry mark).
-constexpr int kWeightEntries = 512;
-constexpr WORD kCarryCondition = 256;
+// Entries of the table of a set: heats 0 .. 2 * (max(ceiling, decay) + 255). An own cell after
+// its dot holds a = h + gain <= max(ceiling, decay) + 255, and a right neighbour R (<= ceiling)
+// receives at most (256 * (a - R)) >> 7, so it reaches at most 2a - R.
+inline DWORD HeatTableEntries(const TankModel& m) {
+    return 2 * (static_cast<DWORD>(m.ceiling > m.decay ? m.ceiling : m.decay) + 255) + 1;
+}
+
+// Per input byte v (d = 255 - v), what the fast kernels need of the density, so that the only
+// work left on the chain is to pick the raise or the cut column by the sign of d - t:
+//   gain, cut : the weights min(gain limit, 255 - d) and min(cut limit, d);
+//   carryMask : 127 when the cut limit is at most d (the condition of the carry mark), else 0;
+//   base      : (d + decay) << 8, so that s = o + decay = (signed product + base + bias) >> 8.
+struct DotWeights {
+    LONG gain;
+    LONG cut;
+    LONG carryMask;
+    LONG base;
+};
+static_assert(sizeof(DotWeights) == 16);
 
 struct TankChannel {
     BOOL active;
     LONG* heat;          // dots + 2 cells, null until a row has been obtained
     DWORD heatCells;
+    LONG rowBound;       // no cell of the row holds more heat than this
     TankParameterSet parameters;  // the six values as given
     TankModel model;
-    WORD weights[kWeightEntries];  // fast-path weights, see above
-    ULONGLONG* heatTable;         // fast-path table, null when the plain path must serve
+    DotWeights weights[256];      // fast-path weights, see above
+    HeatEntry* heatTable;         // fast-path table, null when the plain path must serve
     DWORD heatTableEntries;
     LONG heatTableCeiling;        // the model values the table was built for
     LONG heatTableDecay;
@@ -106,11 +128,21 @@ bool ChannelUsesFastPath(const TankChannel& channel);
 void FilterLine(TankEngine* engine, int first, int count, int stride, const BYTE* in, BYTE* out);
 
 // The plain formulas, one channel, one line (tank_channel.cpp); also the fallback of the fast
-// kernel for ceilings and decays beyond its exact range.
+// kernels for ceilings and decays beyond their exact range.
 void FilterChannelLinePlain(TankChannel* channel, WORD dots, int stride, const BYTE* in, BYTE* out);
 
-// The table-driven kernel (line_kernel.cpp): `count` channels, all with rows and fast tables.
-void FilterLineFast(TankChannel* const* channels, int count, WORD dots, int stride, const BYTE* in,
-                    BYTE* out);
+// The table-driven kernels: `count` (1 to 4) channels, all with rows and fast tables, and no
+// cell of their rows above the channel's ceiling. Each computes what FilterChannelLinePlain computes.
+void FilterLineScalar(TankChannel* const* channels, int count, WORD dots, int stride,
+                      const BYTE* in, BYTE* out);  // line_kernel.cpp
+
+// Which kernel serves a line whose channels can all take a fast kernel. Automatic picks the
+// fastest one the processor runs; the others force one, process-wide, so that tests and
+// benchmarks can hold each to the plain formulas (kernel_choice.cpp).
+enum class KernelChoice { kAutomatic, kPlain, kScalar };
+void ForceKernel(KernelChoice choice);
+bool KernelAvailable(KernelChoice choice);
+// The kernel that serves such lines now (never kAutomatic).
+KernelChoice ActiveKernel();
 
 }  // namespace calorix
