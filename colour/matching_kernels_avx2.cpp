@@ -50,18 +50,38 @@ QPX_AVX2 inline __m128i Rounded(__m128i low, __m128i high, __m128i weight, __m12
     return _mm_add_epi32(low, _mm_srai_epi32(_mm_add_epi32(product, half), 8));
 }
 
-// Both corner pairs of one (middle axes) position: axis 0 low in the low half, high in the high half.
+// Both corner pairs of one (middle axes) position: axis 0 low in the low half, high in the high
+// half. The 33-point grid has room behind every pair (the unused nodes 33 .. 63 of the inner
+// axes), so 16 bytes can be read where 8 are needed; the second load then folds into the insert.
+QPX_AVX2 inline __m256i LoadPairsWide(const BYTE* low, const BYTE* high) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// The packed 17-point grid ends right behind its last pair: exactly 8 bytes per pair.
 QPX_AVX2 inline __m256i LoadPairs(const BYTE* low, const BYTE* high) {
     __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
     __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
-QPX_AVX2 inline std::uint32_t Finish(__m256i sides, __m128i w0) {
+// A weight broadcast straight from memory, which costs a load and no shuffle.
+QPX_AVX2 inline __m256i Broadcast256(const DWORD* weight) {
+    return _mm256_castps_si256(_mm256_broadcast_ss(reinterpret_cast<const float*>(weight)));
+}
+
+QPX_AVX2 inline __m128i Broadcast128(const DWORD* weight) {
+    return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(weight)));
+}
+
+// The last rounded step (axis 0, across the halves) and the final rounding; every result is
+// 0 .. 255, so one byte shuffle collects the four components.
+QPX_AVX2 inline std::uint32_t Finish(__m256i sides, const DWORD* w0) {
     const __m128i half = _mm_set1_epi32(128);
-    __m128i g = Rounded(_mm256_castsi256_si128(sides), _mm256_extracti128_si256(sides, 1), w0, half);
+    __m128i g = Rounded(_mm256_castsi256_si128(sides), _mm256_extracti128_si256(sides, 1), Broadcast128(w0), half);
     __m128i bytes = _mm_srai_epi32(_mm_add_epi32(g, half), 8);
-    bytes = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
+    bytes = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
 }
 
@@ -70,11 +90,11 @@ QPX_AVX2 inline std::uint32_t Interpolate3(const BYTE* grid, const DWORD* weight
                                            unsigned p0, unsigned p1, unsigned p2) {
     const BYTE* n = grid + ((p0 >> 3) << 14) + ((p1 >> 3) << 8) + ((p2 >> 3) << 2);
     const __m256i shuffle = PairShuffle();
-    const __m256i exact = _mm256_set1_epi32(static_cast<int>(pairs.pair[p2]));
-    __m256i e0 = _mm256_madd_epi16(_mm256_shuffle_epi8(LoadPairs(n, n + (1 << 14)), shuffle), exact);
-    __m256i e1 = _mm256_madd_epi16(_mm256_shuffle_epi8(LoadPairs(n + (1 << 8), n + (1 << 14) + (1 << 8)), shuffle), exact);
-    __m256i f = Rounded(e0, e1, _mm256_set1_epi32(static_cast<int>(weights[p1])), _mm256_set1_epi32(128));
-    return Finish(f, _mm_set1_epi32(static_cast<int>(weights[p0])));
+    const __m256i exact = Broadcast256(&pairs.pair[p2]);
+    __m256i e0 = _mm256_madd_epi16(_mm256_shuffle_epi8(LoadPairsWide(n, n + (1 << 14)), shuffle), exact);
+    __m256i e1 = _mm256_madd_epi16(_mm256_shuffle_epi8(LoadPairsWide(n + (1 << 8), n + (1 << 14) + (1 << 8)), shuffle), exact);
+    __m256i f = Rounded(e0, e1, Broadcast256(&weights[p1]), _mm256_set1_epi32(128));
+    return Finish(f, &weights[p0]);
 }
 
 QPX_AVX2 inline std::uint32_t Interpolate4(const BYTE* grid, const DWORD* weights, const WeightPairs& pairs,
@@ -83,16 +103,16 @@ QPX_AVX2 inline std::uint32_t Interpolate4(const BYTE* grid, const DWORD* weight
                     (p2 >> 4) * kCmykAxisStep[2] + (p3 >> 4) * kCmykAxisStep[3];
     constexpr DWORD a = kCmykAxisStep[0], b = kCmykAxisStep[1], c = kCmykAxisStep[2];
     const __m256i shuffle = PairShuffle();
-    const __m256i exact = _mm256_set1_epi32(static_cast<int>(pairs.pair[p3]));
+    const __m256i exact = Broadcast256(&pairs.pair[p3]);
     const __m256i half = _mm256_set1_epi32(128);
     auto pairAt = [&](DWORD offset) QPX_AVX2 {
         return _mm256_madd_epi16(_mm256_shuffle_epi8(LoadPairs(n + offset, n + a + offset), shuffle), exact);
     };
-    const __m256i w2 = _mm256_set1_epi32(static_cast<int>(weights[p2]));
+    const __m256i w2 = Broadcast256(&weights[p2]);
     __m256i f0 = Rounded(pairAt(0), pairAt(c), w2, half);
     __m256i f1 = Rounded(pairAt(b), pairAt(b + c), w2, half);
-    __m256i g = Rounded(f0, f1, _mm256_set1_epi32(static_cast<int>(weights[p1])), half);
-    return Finish(g, _mm_set1_epi32(static_cast<int>(weights[p0])));
+    __m256i g = Rounded(f0, f1, Broadcast256(&weights[p1]), half);
+    return Finish(g, &weights[p0]);
 }
 
 template <int In>
@@ -125,10 +145,13 @@ QPX_AVX2 void PixelKernelAvx2(const COLOUR_WORLD_HEADER* world, const MatchRun* 
     const DWORD* weights = world->weights;
     const BYTE* s = run->source[0];
     BYTE* d = run->destination[0];
+    // Locals, so that the stores into the destination cannot make the compiler reload them.
+    const std::size_t rows = run->rows, pixelsPerRow = run->pixelsPerRow;
+    const std::ptrdiff_t sourceSkip = run->sourceSkip, destinationSkip = run->destinationSkip;
     std::uint64_t lastKey = ~std::uint64_t{0};
     std::uint32_t last = 0;
-    for (std::size_t row = 0; row < run->rows; ++row) {
-        for (std::size_t i = 0; i < run->pixelsPerRow; ++i) {
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t i = 0; i < pixelsPerRow; ++i) {
             unsigned p[4] = {s[0], s[1], s[2], In == 4 ? s[3] : 0u};
             std::uint64_t key = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint64_t>(p[3]) << 24);
             if (key != lastKey) {
@@ -139,8 +162,8 @@ QPX_AVX2 void PixelKernelAvx2(const COLOUR_WORLD_HEADER* world, const MatchRun* 
             s += In;
             d += Out;
         }
-        s += run->sourceSkip;
-        d += run->destinationSkip;
+        s += sourceSkip;
+        d += destinationSkip;
     }
 }
 
@@ -154,10 +177,13 @@ QPX_AVX2 void PlaneKernelAvx2(const COLOUR_WORLD_HEADER* world, const MatchRun* 
     BYTE* d[4] = {run->destination[0], run->destination[1], run->destination[2], run->destination[3]};
     std::uint64_t lastKey = ~std::uint64_t{0};
     std::uint32_t last = 0;
+    const std::size_t rows = run->rows, pixelsPerRow = run->pixelsPerRow;
+    const std::size_t sourceSkip = static_cast<std::size_t>(run->sourceSkip);
+    const std::size_t destinationSkip = static_cast<std::size_t>(run->destinationSkip);
     std::size_t from = 0;
     std::size_t to = 0;
-    for (std::size_t row = 0; row < run->rows; ++row) {
-        for (std::size_t i = 0; i < run->pixelsPerRow; ++i, ++from, ++to) {
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t i = 0; i < pixelsPerRow; ++i, ++from, ++to) {
             unsigned p[4] = {s[0][from], s[1][from], s[2][from], In == 4 ? s[3][from] : 0u};
             std::uint64_t key = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint64_t>(p[3]) << 24);
             if (key != lastKey) {
@@ -166,8 +192,8 @@ QPX_AVX2 void PlaneKernelAvx2(const COLOUR_WORLD_HEADER* world, const MatchRun* 
             }
             for (int k = 0; k < Out; ++k) d[k][to] = static_cast<BYTE>(last >> (8 * k));
         }
-        from += static_cast<std::size_t>(run->sourceSkip);
-        to += static_cast<std::size_t>(run->destinationSkip);
+        from += sourceSkip;
+        to += destinationSkip;
     }
 }
 

@@ -105,8 +105,8 @@ cmsHTRANSFORM BuildLcmsTransform() {
 void SetPageCounters(benchmark::State& state) {
     const double pixels = static_cast<double>(kWidth) * kLines;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPageBytes));
-    state.counters["ns/pixel"] = benchmark::Counter(static_cast<double>(state.iterations()) * pixels * 1e-9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * pixels,
+                                                    benchmark::Counter::kIsRate);
 }
 
 void BM_Memcpy(benchmark::State& state) {
