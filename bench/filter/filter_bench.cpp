@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "filter/pipeline/colour_matching_stage.h"
 #include "filter/pipeline/filter_api.h"
+#include "filter/pipeline/parameter_block.h"
 #include "filter/pipeline/thermal_bridge.h"
 #include "platform/kernel.h"
 
@@ -119,9 +121,26 @@ void BM_FilterDo(benchmark::State& state, Paper paper, BYTE engine, bool mtfOn, 
     dispose(instance);
 }
 
+// The photo-like page as colour matching through the default profiles leaves it; empty when no
+// world can be built.
+std::vector<BYTE> MatchedPage(Paper paper) {
+    BYTE block[kParameterBlockSize];
+    ParameterBlockReset(block, QPX_DRIVER_DIR);
+    ParameterBlockSetI32(block, kColorMatchingOffset, 1);
+    TONE_TABLE tables[kToneTableCount];
+    ToneTablesReset(tables);
+    COLOUR_WORLD world = nullptr;
+    if (ColourMatchingBuild(block, tables, &world) != 0) return {};
+    std::vector<BYTE> page = PhotoLikePage(paper.width, paper.lines);
+    ColourMatchingMatch(world, page.data(), page.data(), paper.width, paper.lines);
+    ColourMatchingDispose(&world);
+    return page;
+}
+
 // The thermal stage on its own: the bridge's per-line engine calls and the copy back or the
-// plane packing, over a page already in the output buffer.
-void BM_ThermalStage(benchmark::State& state, Paper paper, BYTE selector) {
+// plane packing, over a page already in the output buffer: the photo-like page, or that page
+// after colour matching (the engine's cost depends on the picture).
+void BM_ThermalStage(benchmark::State& state, Paper paper, BYTE selector, bool matched) {
     static THERMAL_STATE thermal;
     static bool loaded = false;
     if (!loaded) {
@@ -138,7 +157,11 @@ void BM_ThermalStage(benchmark::State& state, Paper paper, BYTE selector) {
         state.SkipWithError("no page buffers");
         return;
     }
-    const std::vector<BYTE> page = PhotoLikePage(paper.width, paper.lines);
+    const std::vector<BYTE> page = matched ? MatchedPage(paper) : PhotoLikePage(paper.width, paper.lines);
+    if (page.empty()) {
+        state.SkipWithError("no colour world");
+        return;
+    }
     std::vector<BYTE> output(SIZE_T{paper.width} * 4 * (paper.lines + 2));
     double total = 0;
     for (auto _ : state) {
@@ -194,6 +217,37 @@ void BM_InitpageWithColour(benchmark::State& state, Paper paper) {
     dispose(instance);
 }
 
+// The colour-matching stage on its own over a page: the world from the default profiles, the
+// page matched into a second buffer or in place (as after the MTF stage).
+void BM_ColourStage(benchmark::State& state, Paper paper, bool inPlace) {
+    BYTE block[kParameterBlockSize];
+    ParameterBlockReset(block, QPX_DRIVER_DIR);
+    ParameterBlockSetI32(block, kColorMatchingOffset, 1);
+    TONE_TABLE tables[kToneTableCount];
+    ToneTablesReset(tables);
+    COLOUR_WORLD world = nullptr;
+    if (ColourMatchingBuild(block, tables, &world) != 0) {
+        state.SkipWithError("no colour world");
+        return;
+    }
+    const std::vector<BYTE> page = PhotoLikePage(paper.width, paper.lines);
+    std::vector<BYTE> data = page;
+    std::vector<BYTE> output(page.size());
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (inPlace) std::memcpy(output.data(), page.data(), page.size());
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        ColourMatchingMatch(world, inPlace ? output.data() : data.data(), output.data(), paper.width,
+                            paper.lines);
+        benchmark::DoNotOptimize(output.data());
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ReportRatio(state, total / static_cast<double>(state.iterations()), page.size());
+    ColourMatchingDispose(&world);
+}
+
 void BM_Memcpy(benchmark::State& state, Paper paper) {
     SIZE_T bytes = SIZE_T{paper.width} * paper.lines * 3;
     std::vector<BYTE> from(bytes, 1), to(bytes, 0);
@@ -218,7 +272,7 @@ int RegisterAll() {
                                          paper, engine, false, false)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("ThermalStage/" + p + "/" + e).c_str(), BM_ThermalStage,
-                                         paper, static_cast<BYTE>(engine + 1))
+                                         paper, static_cast<BYTE>(engine + 1), false)
                 ->Unit(benchmark::kMillisecond);
         }
     }
@@ -232,6 +286,13 @@ int RegisterAll() {
                                  false, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Initpage/colour/4x6/selector1", BM_InitpageWithColour, card)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ThermalStage/4x6/selector1/matchedPage", BM_ThermalStage, card,
+                                 BYTE{1}, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ColourStage/4x6/separate", BM_ColourStage, card, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ColourStage/4x6/inPlace", BM_ColourStage, card, true)
         ->Unit(benchmark::kMillisecond);
     return 0;
 }
