@@ -17,12 +17,32 @@ constexpr DWORD kSourceElements[kMaxIntentIndex + 1] = {kIccTagA2B0, kIccTagA2B1
 constexpr DWORD kDestinationElements[kMaxIntentIndex + 1] = {kIccTagB2A0, kIccTagB2A1,
                                                              kIccTagB2A2, kIccTagB2A1};
 
+// The table that undoes a tone curve: entry v is the device value whose curve entry lies
+// closest to v (the smaller one on a tie). Turning the curve around by point reflection,
+// 255 - curve[255 - v], undoes only a straight line: for a gamma of 2.2 it is off by a quarter of
+// the range in the shadows, which put matrix-to-matrix matches 15 to 20 delta E away from where
+// the profiles say. Searching the table works for any curve, rising, falling or flat in places.
+void InvertCurve(const BYTE curve[256], BYTE inverse[256]) {
+    for (int v = 0; v < 256; ++v) {
+        int best = 0;
+        int bestDistance = 256;
+        for (int d = 0; d < 256; ++d) {
+            int distance = curve[d] > v ? curve[d] - v : v - curve[d];
+            if (distance < bestDistance) {
+                best = d;
+                bestDistance = distance;
+            }
+        }
+        inverse[v] = static_cast<BYTE>(best);
+    }
+}
+
 void PrepareMatrixDestination(MatrixStage* stage) {
     InvertMatrix3x3(stage->matrix);
     for (int c = 0; c < 3; ++c) {
-        BYTE reflected[256];
-        for (int j = 0; j < 256; ++j) reflected[j] = static_cast<BYTE>(255 - stage->curves[c][255 - j]);
-        std::memcpy(stage->curves[c], reflected, sizeof reflected);
+        BYTE inverse[256];
+        InvertCurve(stage->curves[c], inverse);
+        std::memcpy(stage->curves[c], inverse, sizeof inverse);
     }
 }
 

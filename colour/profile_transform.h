@@ -16,8 +16,8 @@ struct ProfileStage {
     ProfileStageForm form;
     LutStage lut;           // kLutForm
     // kMatrixForm. A destination's matrix holds the inverse of the colorant matrix and its
-    // curves the point reflections new[j] = 255 - old[255 - j]; `white` is always the row sums
-    // of the colorant matrix as read.
+    // curves the inverses of the tone curves (for each value the device value whose curve
+    // entry is closest); `white` is always the row sums of the colorant matrix as read.
     MatrixStage matrix;
 };
 
@@ -40,5 +40,5 @@ DWORD ProfileStageOutputChannels(const ProfileStage* stage);
 // Source half: device bytes (3 or 4) to the three encoded connection-space bytes.
 void EvaluateSourceStage(const ProfileStage* stage, const BYTE* device, BYTE pcs[3]);
 // Destination half: three connection-space bytes to device bytes (3 or 4). A matrix destination
-// clamps each channel to 0 .. 255 before its reflected curve.
+// clamps each channel to 0 .. 255 before its inverted curve.
 void EvaluateDestinationStage(const ProfileStage* stage, const BYTE pcs[3], BYTE* device);

@@ -130,16 +130,27 @@ TEST(ProfileStage, MatrixSourceEncodesLabAndTheRoundTripIsNearTheIdentity) {
     FreeProfileStage(&destination);
 }
 
-TEST(ProfileStage, MatrixDestinationCurvesAreThePointReflections) {
+TEST(ProfileStage, MatrixDestinationCurvesUndoTheToneCurves) {
     OpenProfile p(icc_writer::BuildProfile(RgbHeader(), MatrixTrcTags(kColorants, icc_writer::GammaCurveElement(2.2))));
     ASSERT_TRUE(p.opened());
     ProfileStage source, destination;
     ASSERT_TRUE(ReadProfileStage(p.ref(), 0, kSourceStage, &source));
     ASSERT_TRUE(ReadProfileStage(p.ref(), 0, kDestinationStage, &destination));
     for (int c = 0; c < 3; ++c) {
-        for (int j = 0; j < 256; ++j) {
-            ASSERT_EQ(destination.matrix.curves[c][j], 255 - source.matrix.curves[c][255 - j]) << c << " " << j;
+        const BYTE* curve = source.matrix.curves[c];
+        const BYTE* inverse = destination.matrix.curves[c];
+        for (int v = 0; v < 256; ++v) {
+            // No device value comes closer to v through the curve than the one chosen.
+            int chosen = std::abs(curve[inverse[v]] - v);
+            for (int d = 0; d < 256; ++d) ASSERT_LE(chosen, std::abs(curve[d] - v)) << c << " " << v;
         }
+        // The gamma curve rises, so its inverse does too, and covers both ends.
+        EXPECT_EQ(inverse[0], 0);
+        EXPECT_EQ(inverse[255], 255);
+        for (int v = 1; v < 256; ++v) ASSERT_GE(inverse[v], inverse[v - 1]) << c << " " << v;
+        // Mid-grey light (0.5 linear) is device 255 x 0.5^(1/2.2) = 186, not the 199 of a
+        // point reflection.
+        EXPECT_NEAR(inverse[128], 186, 1);
     }
     for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(destination.matrix.white[k], source.matrix.white[k]);
 }

@@ -135,10 +135,8 @@ Bytes LinearCopy(const std::string& path) {
     return icc_writer::BuildProfile(colour_test::RgbHeader(), tags);
 }
 
-// A matrix/TRC destination turns its tone curves around by point reflection
-// (255 - curve[255 - j]), which is the inverse only for a linear curve. With linear curves the
-// matrix path agrees with the reference; with the real curves (printed for comparison) it does
-// not, and the difference grows with the gamma.
+// A matrix/TRC destination undoes its tone curves by inverting their tables; with the real
+// curves and with straight ones it must agree with the reference.
 TEST(LittleCmsComparison, MatrixDestinations) {
     const std::pair<const char*, const char*> pairs[] = {
         {"sRGB.icc", "compatibleWithAdobeRGB1998.icc"},
@@ -161,6 +159,8 @@ TEST(LittleCmsComparison, MatrixDestinations) {
         Report((name + " (linear TRC)").c_str(), 0, withLinear);
         EXPECT_LE(withLinear.mean, 2.0) << name;
         EXPECT_LE(withLinear.p99, 8.0) << name;
+        EXPECT_LE(asShipped.mean, 2.0) << name;
+        EXPECT_LE(asShipped.p99, 8.0) << name;
     }
     if (compared == 0) GTEST_SKIP() << "no profiles under " << kDebianProfiles << ": install icc-profiles-free and colord-data";
 }
