@@ -63,9 +63,27 @@ RunResult RunProgram(const std::vector<std::string>& argv,
     return result;
 }
 
+namespace {
+
+std::string& ScratchBase() {
+    static std::string base;
+    return base;
+}
+
+void RemoveScratch() {
+    std::error_code ignored;
+    if (!ScratchBase().empty()) fs::remove_all(ScratchBase(), ignored);
+}
+
+}  // namespace
+
 std::string ScratchFolder() {
     static int counter = 0;
-    std::string base = fs::temp_directory_path().string() + "/qpx-cups-tests-" + std::to_string(getpid());
+    std::string& base = ScratchBase();
+    if (base.empty()) {
+        base = fs::temp_directory_path().string() + "/qpx-cups-tests-" + std::to_string(getpid());
+        std::atexit(RemoveScratch);
+    }
     std::string folder = base + "/" + std::to_string(++counter);
     fs::create_directories(folder);
     return folder;
