@@ -2,7 +2,8 @@
 // process: any kernel, any tone tables and any switches must convert a page without reading or
 // writing outside its buffers, and give back as many lines as the page has.
 //
-// Input: flags (engine, byte swap, input curve, output curve, MTF), tone percentage, width - 1,
+// Input: flags (engine, byte swap, input curve, output curve, MTF, colour matching, two bits of
+// intent), tone percentage, width - 1,
 // lines - 1, then bytes laid over the block from the MTF switch on; the raster repeats the
 // whole input.
 #include <cstdlib>
@@ -76,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParameterBlockSetI32(block.data(), kInputCurveOnOffset, (flags >> 2) & 1);
     ParameterBlockSetI32(block.data(), kOutputCurveOnOffset, (flags >> 3) & 1);
     ParameterBlockSetI32(block.data(), kMtfFilterOffset, (flags >> 4) & 1);
-    ParameterBlockSetI32(block.data(), kColorMatchingOffset, 0);
+    // Colour matching with the default profiles (the overlay starts after their paths) and
+    // each of the four intents.
+    ParameterBlockSetI32(block.data(), kColorMatchingOffset, (flags >> 5) & 1);
+    ParameterBlockSetI16(block.data(), kRenderingIntentOffset, static_cast<SHORT>((flags >> 6) & 3));
 
     void* instance = gEngine.instance;
     SHORT error = 0;
