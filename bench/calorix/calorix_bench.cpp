@@ -12,6 +12,7 @@
 
 #include "platform/kernel.h"
 #include "thermal/engine1/calorix_exports.h"
+#include "thermal/engine1/tank_engine.h"
 
 namespace {
 
@@ -158,9 +159,52 @@ void BM_FilterRandomPage(benchmark::State& state) {
     FilterPage(state, page);
 }
 
+// The same page through each kernel in turn, forced inside the library's objects (the loaded
+// library above always makes the automatic choice).
+void BM_KernelPhotoPage(benchmark::State& state) {
+    static const std::vector<BYTE> page = PhotoPage();
+    const auto kernel = static_cast<calorix::KernelChoice>(state.range(0));
+    if (!calorix::KernelAvailable(kernel)) {
+        state.SkipWithError("kernel not runnable here");
+        return;
+    }
+    calorix::ForceKernel(kernel);
+    calorix::FillByteProducts();
+    SHORT status = 0;
+    calorix::TankEngine* engine = calorix::CreateEngine(3, nullptr, &status);
+    const LONG gain[3] = {80, 88, 96}, cut[3] = {64, 64, 72};
+    for (int c = 0; c < 3; ++c)
+        calorix::SetChannelParameters(engine, c, calorix::TankParameterSet{16384, 2048, gain[c], cut[c], 40, 12});
+    std::vector<BYTE> out(kDots * 4);
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        calorix::SetDotsPerLine(engine, kDots);
+        calorix::StartPage(engine);
+        for (int y = 0; y < kLines; ++y)
+            calorix::FilterLine(engine, 0, 3, 3, page.data() + y * kLineBytes, out.data());
+        benchmark::DoNotOptimize(out.data());
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(t);
+        seconds += t;
+    }
+    calorix::DestroyEngine(engine);
+    calorix::ForceKernel(calorix::KernelChoice::kAutomatic);
+    state.SetLabel(kernel == calorix::KernelChoice::kPlain    ? "plain"
+                   : kernel == calorix::KernelChoice::kScalar ? "scalar"
+                                                               : "avx2");
+    Report(state, seconds);
+}
+
 BENCHMARK(BM_MemcpyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPhotoPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterRandomPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelPhotoPage)
+    ->Arg(static_cast<int>(calorix::KernelChoice::kPlain))
+    ->Arg(static_cast<int>(calorix::KernelChoice::kScalar))
+    ->Arg(static_cast<int>(calorix::KernelChoice::kAvx2))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -120,7 +120,7 @@ void RunAgainstPlain(KernelChoice kernel) {
 
 TEST(CalorixKernels, EveryKernelEqualsThePlainFormulas) {
     FillByteProducts();
-    for (KernelChoice kernel : {KernelChoice::kScalar}) {
+    for (KernelChoice kernel : {KernelChoice::kScalar, KernelChoice::kAvx2}) {
         SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
         if (!KernelAvailable(kernel)) {
             // Not runnable on this processor; the automatic choice must then avoid it.

@@ -18,13 +18,16 @@ bool KernelAvailable(KernelChoice choice) {
         case KernelChoice::kPlain:
         case KernelChoice::kScalar:
             return true;
+        case KernelChoice::kAvx2:
+            return Avx2KernelRuns();
     }
     return false;
 }
 
 KernelChoice ActiveKernel() {
     if (forced != KernelChoice::kAutomatic) return forced;
-    return KernelChoice::kScalar;
+    static const KernelChoice best = Avx2KernelRuns() ? KernelChoice::kAvx2 : KernelChoice::kScalar;
+    return best;
 }
 
 }  // namespace calorix

@@ -56,12 +56,6 @@ struct Chain {
     int next;  // heat of cell i + 1 with what the previous dot spread into it, not yet clamped
 };
 
-// With a decay above 0 a cell never reaches the ceiling when its dot comes, so q < s, the gain
-// is never negative and s - q is never 0; with a spread of at most 128 no cell gives away more
-// than its lead over the cooler neighbour. Together they keep every own cell at 0 or above
-// without the floor, and the carry mark applies without the test s != q.
-bool Gentle(const TankModel& m) { return m.decay > 0 && m.spread <= 128; }
-
 [[gnu::always_inline]] inline void StartChain(Chain& c, TankChannel* channel) {
     const TankModel& m = channel->model;
     c.table = channel->heatTable;
@@ -154,10 +148,16 @@ void Dispatch(TankChannel* const* channels, int count, WORD dots, int stride, co
 
 }  // namespace
 
+// With a decay above 0 a cell never reaches the ceiling when its dot comes, so q < s, the gain
+// is never negative and s - q is never 0; with a spread of at most 128 no cell gives away more
+// than its lead over the cooler neighbour. Together they keep every own cell at 0 or above
+// without the floor, and the carry mark applies without the test s != q.
+bool KernelIsGentle(const TankModel& m) { return m.decay > 0 && m.spread <= 128; }
+
 void FilterLineScalar(TankChannel* const* channels, int count, WORD dots, int stride,
                       const BYTE* in, BYTE* out) {
     bool gentle = true;
-    for (int k = 0; k < count; ++k) gentle = gentle && Gentle(channels[k]->model);
+    for (int k = 0; k < count; ++k) gentle = gentle && KernelIsGentle(channels[k]->model);
     if (gentle) Dispatch<true>(channels, count, dots, stride, in, out);
     else Dispatch<false>(channels, count, dots, stride, in, out);
 }

@@ -103,9 +103,14 @@ bool FastKernelServes(const TankChannel& channel, WORD dots) {
            channel.rowBound <= channel.model.ceiling;
 }
 
+// The vector kernel serves two or more channels whose sets it can take; otherwise, and for a
+// single channel, whose chain alone leaves the scalar units idle anyway, the scalar one.
 void FilterFast(TankChannel* const* channels, int count, WORD dots, int stride, const BYTE* in,
                 BYTE* out) {
-    FilterLineScalar(channels, count, dots, stride, in, out);
+    bool vector = ActiveKernel() == KernelChoice::kAvx2 && count > 1;
+    for (int k = 0; k < count && vector; ++k) vector = Avx2KernelServes(channels[k]->model);
+    if (vector) FilterLineAvx2(channels, count, dots, stride, in, out);
+    else FilterLineScalar(channels, count, dots, stride, in, out);
 }
 
 }  // namespace

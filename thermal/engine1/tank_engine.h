@@ -135,11 +135,21 @@ void FilterChannelLinePlain(TankChannel* channel, WORD dots, int stride, const B
 // cell of their rows above the channel's ceiling. Each computes what FilterChannelLinePlain computes.
 void FilterLineScalar(TankChannel* const* channels, int count, WORD dots, int stride,
                       const BYTE* in, BYTE* out);  // line_kernel.cpp
+void FilterLineAvx2(TankChannel* const* channels, int count, WORD dots, int stride,
+                     const BYTE* in, BYTE* out);   // line_kernel_avx2.cpp
+// Whether the processor runs the vector kernel, and whether a set lets it serve: its 16-bit
+// products need every own heat below 2^15.
+constexpr LONG kVectorMaxHeat = 32767 - 255;
+bool Avx2KernelRuns();
+bool Avx2KernelServes(const TankModel& m);
+// A set with which no own cell can drop below 0 and the carry mark needs no test of s != q
+// (line_kernel.cpp says why); the kernels leave out those steps for it.
+bool KernelIsGentle(const TankModel& m);
 
 // Which kernel serves a line whose channels can all take a fast kernel. Automatic picks the
 // fastest one the processor runs; the others force one, process-wide, so that tests and
 // benchmarks can hold each to the plain formulas (kernel_choice.cpp).
-enum class KernelChoice { kAutomatic, kPlain, kScalar };
+enum class KernelChoice { kAutomatic, kPlain, kScalar, kAvx2 };
 void ForceKernel(KernelChoice choice);
 bool KernelAvailable(KernelChoice choice);
 // The kernel that serves such lines now (never kAutomatic).
