@@ -1,0 +1,49 @@
+// rastertoqpx's raster-reading path on arbitrary bytes: the CUPS raster reader under our page
+// reader (header checks, paper match, placement, every line), and the landscape turn.
+#include <cups/raster.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cups/raster_pages.h"
+
+namespace {
+
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+ssize_t ReadInput(void* context, unsigned char* buffer, size_t bytes) {
+    auto* in = static_cast<Input*>(context);
+    size_t n = in->size - in->at < bytes ? in->size - in->at : bytes;
+    for (size_t i = 0; i < n; ++i) buffer[i] = in->data[in->at + i];
+    in->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input input{data, size, 0};
+    cups_raster_t* raster = cupsRasterOpenIO(ReadInput, &input, CUPS_RASTER_READ);
+    if (!raster) return 0;
+    auto page = std::make_unique<RasterPage>();
+    std::string error;
+    for (int pages = 0; pages < 4; ++pages) {
+        RasterPageResult r = ReadRasterPage(raster, page.get(), &error);
+        if (r != RasterPageResult::kPage) break;
+        // What the filter relies on before it draws the page.
+        if (page->left < 0 || page->top < 0 || page->left + page->width > page->pageWidth ||
+            page->top + page->height > page->pageHeight ||
+            page->bgr.size() != static_cast<size_t>(page->stride) * page->height) {
+            __builtin_trap();
+        }
+        TurnRasterPage(page.get(), (pages & 1) != 0);
+    }
+    cupsRasterClose(raster);
+    return 0;
+}
