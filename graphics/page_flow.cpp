@@ -19,8 +19,9 @@ void PageProlog(DeviceRecord* r) {
     WriteParameterBlockRecord(&r->writer, page.blockValid, page.blockLength, page.parameterArea);
     BYTE header[kPageHeaderSize];
     BuildPageHeader(header, page.paperCode, r->copies);
-    BYTE* canvas = r->workBuffers[kCanvasBuffer];
-    WhitenCanvas(canvas, page.canvasWidth, page.canvasHeight);
+    // The canvas is white wherever this page's lines do not reach; it is whitened there just
+    // before the raster goes out (WhitenUnplaced), not here, so that pixels a line will cover
+    // are written once.
     // Source lines run along the bitmap rows of a portrait page and down its columns of a
     // landscape one.
     const LONG lineLength = Landscape(r) ? r->pageHeight : r->pageWidth;
@@ -45,6 +46,7 @@ void PlaceCurrentBand(DeviceRecord* r, SURFOBJ* pso) {
 void EmitRaster(DeviceRecord* r) {
     const BYTE* canvas = r->workBuffers[kCanvasBuffer];
     if (canvas) {
+        WhitenUnplaced(&r->page.placement, r->workBuffers[kCanvasBuffer]);
         EmitPageRaster(&r->writer, canvas, r->page.canvasWidth, r->page.canvasHeight,
                        RasterOrderFor(r->page.paperCode, r->orientation),
                        r->workBuffers[kRasterLineBuffer], r->workBufferSizes[kRasterLineBuffer]);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/command_stream.h"
+#include "graphics/pixel_blocks.h"
 #include "graphics/pixel_columns.h"
 
 namespace graphics {
@@ -110,6 +112,8 @@ bool PlanRun(const PlacementState* s, LONG lines, DWORD lineBytes, LineRun* run)
     return true;
 }
 
+// Lines j .. j + N - 1 (N = 4, 8 or 16) of the run: bitmap columns usedWidth - 1 - j leftwards,
+// read downwards.
 template <int N>
 void GatherLandscapeBlock(const PlacementState* s, BYTE* canvas, const BYTE* pixels,
                           const BandRecord& band, const LineRun& run, LONG j) {
@@ -120,7 +124,21 @@ void GatherLandscapeBlock(const PlacementState* s, BYTE* canvas, const BYTE* pix
         columns[i] = static_cast<ptrdiff_t>(band.usedWidth - 1 - (j + i)) * 3;
     }
     const BYTE* firstRow = pixels + static_cast<size_t>(run.skip / 3) * band.rowStride;
-    GatherColumns<N>(lines, columns, firstRow, band.rowStride, run.bytes / 3);
+    const DWORD count = run.bytes / 3;
+    const DWORD blocks = count & ~3u;
+    GatherColumnGroups(lines, N / 4, firstRow, band.rowStride, columns[N - 1], true, blocks);
+    BYTE* rest[N];
+    for (int i = 0; i < N; ++i) rest[i] = lines[i] + static_cast<size_t>(blocks) * 3;
+    GatherColumns<N>(rest, columns, firstRow + static_cast<size_t>(blocks) * band.rowStride,
+                     band.rowStride, count - blocks);
+}
+
+void GatherLandscapeOne(const PlacementState* s, BYTE* canvas, const BYTE* pixels,
+                        const BandRecord& band, const LineRun& run, LONG j) {
+    BYTE* lines[1] = {CanvasRow(s, canvas, run.destRow + (j - run.j0)) + run.destPixel * 3};
+    const ptrdiff_t columns[1] = {static_cast<ptrdiff_t>(band.usedWidth - 1 - j) * 3};
+    const BYTE* firstRow = pixels + static_cast<size_t>(run.skip / 3) * band.rowStride;
+    GatherColumns<1>(lines, columns, firstRow, band.rowStride, run.bytes / 3);
 }
 
 void PlaceBandFast(PlacementState* s, const PlacementBuffers& buf, const BYTE* pixels,
@@ -140,8 +158,10 @@ void PlaceBandFast(PlacementState* s, const PlacementBuffers& buf, const BYTE* p
         }
     } else {
         LONG j = run.j0;
+        for (; j + 16 <= run.j1; j += 16) GatherLandscapeBlock<16>(s, buf.canvas, pixels, band, run, j);
         for (; j + 8 <= run.j1; j += 8) GatherLandscapeBlock<8>(s, buf.canvas, pixels, band, run, j);
-        for (; j < run.j1; ++j) GatherLandscapeBlock<1>(s, buf.canvas, pixels, band, run, j);
+        for (; j + 4 <= run.j1; j += 4) GatherLandscapeBlock<4>(s, buf.canvas, pixels, band, run, j);
+        for (; j < run.j1; ++j) GatherLandscapeOne(s, buf.canvas, pixels, band, run, j);
     }
     s->canvasRow += run.j1 - run.j0;
     s->sourceCounter += lines;
@@ -196,6 +216,34 @@ void PlaceSourceLine(PlacementState* state, BYTE* canvas, const BYTE* line, DWOR
     } else {
         CropPlacement(state, canvas, line, lineBytes);
     }
+}
+
+void WhitenUnplaced(const PlacementState* state, BYTE* canvas) {
+    if (!state || !canvas || state->canvasWidth <= 0 || state->canvasHeight <= 0) return;
+    const PlacementState& s = *state;
+    // The columns each placed line covers, and the first row placed.
+    LONG left = 0, right = 0, top = 0;
+    if (s.zoom <= 100) {
+        left = s.x;
+        right = s.x + std::min(s.lineLength, s.canvasWidth - s.x);
+        top = s.y;
+    } else {
+        right = std::min(s.canvasWidth, s.lineLength - s.x);
+    }
+    const LONG bottom = s.canvasRow;
+    if (right <= left || bottom <= top) {
+        WhitenCanvas(canvas, s.canvasWidth, s.canvasHeight);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(s.canvasWidth) * kPixelBytes;
+    std::memset(canvas, 0xFF, rowBytes * top);
+    for (LONG r = top; r < bottom; ++r) {
+        BYTE* row = CanvasRow(&s, canvas, r);
+        std::memset(row, 0xFF, static_cast<size_t>(left) * kPixelBytes);
+        std::memset(row + static_cast<size_t>(right) * kPixelBytes, 0xFF,
+                    static_cast<size_t>(s.canvasWidth - right) * kPixelBytes);
+    }
+    std::memset(CanvasRow(&s, canvas, bottom), 0xFF, rowBytes * (s.canvasHeight - bottom));
 }
 
 bool PlaceBand(PlacementState* state, const PlacementBuffers& buffers, const BYTE* pixels,

@@ -56,6 +56,12 @@ enum class PlacementPath { kPlain, kFast };
 bool PlaceBand(PlacementState* state, const PlacementBuffers& buffers, const BYTE* pixels,
                const BandRecord& band, bool landscape, PlacementPath path = PlacementPath::kFast);
 
+// Sets to white every canvas pixel the page's lines have not reached. The lines of a page all
+// have the same length, so what they reach is one rectangle: the rows placed so far, between the
+// columns every line covers. The page canvas is whitened this way just before its raster goes out,
+// which gives the same canvas as whitening all of it before the first line.
+void WhitenUnplaced(const PlacementState* state, BYTE* canvas);
+
 // The placement rules for one source line of `lineBytes` bytes: centre placement up to 100 %,
 // crop placement above.
 void PlaceSourceLine(PlacementState* state, BYTE* canvas, const BYTE* line, DWORD lineBytes);

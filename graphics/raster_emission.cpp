@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/command_stream.h"
+#include "graphics/pixel_blocks.h"
 #include "graphics/pixel_columns.h"
 
 namespace graphics {
@@ -58,18 +59,34 @@ void EmitPlain(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
     }
 }
 
-// Columns c .. c + N - 1 as N consecutive lines at `out`.
+// Columns c .. c + N - 1 (N = 4, 8 or 16) as N consecutive lines at `out`, each read bottom to top.
 template <int N>
-void AssembleColumns(BYTE* out, const BYTE* canvas, LONG width, LONG height, LONG c) {
+void AssembleColumnBlock(BYTE* out, const BYTE* canvas, LONG width, LONG height, LONG c) {
     BYTE* lines[N];
     ptrdiff_t columns[N];
     for (int i = 0; i < N; ++i) {
         lines[i] = out + static_cast<size_t>(i) * static_cast<size_t>(height) * 3;
         columns[i] = static_cast<ptrdiff_t>(c + i) * 3;
     }
+    const ptrdiff_t up = -static_cast<ptrdiff_t>(RowBytes(width));
     const BYTE* bottom = canvas + RowBytes(width) * (height - 1);
-    GatherColumns<N>(lines, columns, bottom, -static_cast<ptrdiff_t>(RowBytes(width)),
-                     static_cast<DWORD>(height));
+    const DWORD blocks = static_cast<DWORD>(height) & ~3u;
+    GatherColumnGroups(lines, N / 4, bottom, up, columns[0], false, blocks);
+    BYTE* rest[N];
+    for (int i = 0; i < N; ++i) rest[i] = lines[i] + static_cast<size_t>(blocks) * 3;
+    GatherColumns<N>(rest, columns, bottom + up * static_cast<ptrdiff_t>(blocks), up,
+                     static_cast<DWORD>(height) - blocks);
+}
+
+// The row of line `line` turned half a turn: its last pixel first.
+void AssembleReversedRow(BYTE* out, const BYTE* canvas, LONG width, LONG height, LONG line) {
+    const BYTE* row = canvas + RowBytes(width) * (height - 1 - line);
+    const DWORD blocks = static_cast<DWORD>(width) & ~3u;
+    const DWORD rest = static_cast<DWORD>(width) - blocks;
+    ReversePixels(out, row + static_cast<size_t>(rest) * 3, blocks);
+    for (DWORD p = 0; p < rest; ++p) {
+        CopyPixel(out + (static_cast<size_t>(blocks) + p) * 3, row + static_cast<size_t>(rest - 1 - p) * 3);
+    }
 }
 
 void EmitFast(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
@@ -84,13 +101,35 @@ void EmitFast(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
         if (!out) return;
         LONG done = 0;
         if (order == RasterOrder::kColumnsBottomUp) {
+            for (; done + 16 <= static_cast<LONG>(room); done += 16) {
+                AssembleColumnBlock<16>(out + done * static_cast<size_t>(lineBytes), canvas, width,
+                                        height, line + done);
+            }
             for (; done + 8 <= static_cast<LONG>(room); done += 8) {
-                AssembleColumns<8>(out + done * static_cast<size_t>(lineBytes), canvas, width,
-                                   height, line + done);
+                AssembleColumnBlock<8>(out + done * static_cast<size_t>(lineBytes), canvas, width,
+                                       height, line + done);
+            }
+            for (; done + 4 <= static_cast<LONG>(room); done += 4) {
+                AssembleColumnBlock<4>(out + done * static_cast<size_t>(lineBytes), canvas, width,
+                                       height, line + done);
+            }
+            const LONG left = static_cast<LONG>(room) - done;
+            if (left > 0 && line + done + 4 <= width && 4 * lineBytes <= lineBufferBytes) {
+                // The last one to three lines of a batch still go four at a time: the block is
+                // assembled in the line buffer and the lines that fit are copied out.
+                AssembleColumnBlock<4>(lineBuffer, canvas, width, height, line + done);
+                std::memcpy(out + done * static_cast<size_t>(lineBytes), lineBuffer,
+                            static_cast<size_t>(left) * lineBytes);
+                done += left;
             }
             for (; done < static_cast<LONG>(room); ++done) {
-                AssembleColumns<1>(out + done * static_cast<size_t>(lineBytes), canvas, width,
-                                   height, line + done);
+                AssembleLine(out + done * static_cast<size_t>(lineBytes), canvas, width, height,
+                             order, line + done);
+            }
+        } else if (order == RasterOrder::kRowsBottomUpRightToLeft) {
+            for (; done < static_cast<LONG>(room); ++done) {
+                AssembleReversedRow(out + done * static_cast<size_t>(lineBytes), canvas, width,
+                                    height, line + done);
             }
         } else {
             for (; done < static_cast<LONG>(room); ++done) {

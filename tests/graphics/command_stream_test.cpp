@@ -158,6 +158,29 @@ TEST_F(StreamTest, RasterOrdersOfEveryPaperOnBothPaths) {
     }
 }
 
+// Small canvases of every shape, so that the block copies' leftover lines and pixels are covered.
+TEST_F(StreamTest, FastRasterEqualsPlainRasterOnOddCanvases) {
+    std::vector<BYTE> line(65536);
+    const RasterOrder orders[] = {RasterOrder::kColumnsBottomUp, RasterOrder::kRowsTopDown,
+                                  RasterOrder::kRowsBottomUpRightToLeft};
+    for (LONG w = 1; w <= 13; w += 3) {
+        for (LONG h = 1; h <= 11; h += 2) {
+            const std::vector<BYTE> canvas = TestCanvas(w, h);
+            for (int o = 0; o < 3; ++o) {
+                const std::vector<BYTE> expected = reference::ExpectedRaster(
+                    canvas, w, h, o == 0, o == 2);
+                for (RasterPath path : {RasterPath::kPlain, RasterPath::kFast}) {
+                    SpoolerTestReset();
+                    SetUp();
+                    EmitPageRaster(&writer_, canvas.data(), w, h, orders[o], line.data(), 65536, path);
+                    ASSERT_TRUE(SpoolFlush(&writer_));
+                    ASSERT_TRUE(Job() == expected) << w << "x" << h << " order " << o;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StreamTest, FirstLinesOfTheTurnedPapers) {
     std::vector<BYTE> line(65536);
     // 4 x 6 portrait: the left canvas column read from the bottom pixel to the top one.

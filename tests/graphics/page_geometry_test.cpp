@@ -174,7 +174,8 @@ struct PlacedPage {
 PlacedPage PlacePage(const reference::Paper& paper, LONG zoom, bool landscape, LONG wb, LONG hb,
                      LONG bandCount, PlacementPath path) {
     PlacedPage out;
-    out.canvas.assign(static_cast<size_t>(paper.dotsWidth) * paper.dotsLength * 3, 0xFF);
+    // Whatever the previous page left; what no line reaches is whitened before the raster.
+    out.canvas.assign(static_cast<size_t>(paper.dotsWidth) * paper.dotsLength * 3, 0x77);
     std::vector<BYTE> gather(65536);
     BandTable t;
     EXPECT_TRUE(BuildBandTable(&t, wb, hb, landscape, bandCount));
@@ -203,6 +204,7 @@ PlacedPage PlacePage(const reference::Paper& paper, LONG zoom, bool landscape, L
         PlacementBuffers buffers = {out.canvas.data(), gather.data(), 65536};
         out.bandRead.push_back(PlaceBand(&out.state, buffers, bitmap.data(), b, landscape, path));
     }
+    WhitenUnplaced(&out.state, out.canvas.data());
     return out;
 }
 
