@@ -1,6 +1,7 @@
 // Uncompressed BMP files with 24 or 32 bits a pixel (the layout the demo's sample and most
 // editors write), bottom-up or top-down. The pixels are already blue, green, red.
 #include <cstdio>
+#include <cstring>
 
 #include "tools/qpx-print/image_file.h"
 
@@ -89,10 +90,14 @@ bool DecodeBmp(const uint8_t* data, size_t size, uint64_t maxPixels, ImageBuffer
         const int64_t fileRow = topDown ? y : height - 1 - y;
         const uint8_t* from = data + offset + rowBytes * static_cast<uint64_t>(fileRow);
         uint8_t* to = image->bgr.data() + static_cast<size_t>(y) * image->stride;
+        if (bytesPerPixel == 3) {
+            std::memcpy(to, from, static_cast<size_t>(image->stride));
+            continue;
+        }
         for (int64_t x = 0; x < width; ++x) {
-            to[3 * x] = from[bytesPerPixel * x];
-            to[3 * x + 1] = from[bytesPerPixel * x + 1];
-            to[3 * x + 2] = from[bytesPerPixel * x + 2];
+            to[3 * x] = from[4 * x];
+            to[3 * x + 1] = from[4 * x + 1];
+            to[3 * x + 2] = from[4 * x + 2];
         }
     }
     return true;

@@ -1,5 +1,7 @@
 #include "tools/qpx-print/image_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,10 +81,21 @@ bool ReadImageFile(const std::string& path, ImageBuffer* image, std::string* err
         *error = std::string("cannot open it: ") + std::strerror(errno);
         return false;
     }
+    // Sized from the file once, then read until its end (a file may still grow or shrink).
     std::vector<uint8_t> bytes;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<uint64_t>(info.st_size) <= kMaxImageFileBytes) {
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    }
     uint8_t chunk[1 << 16];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (bytes.size() + n > kMaxImageFileBytes) {
+            std::fclose(file);
+            *error = "the file is too large for a picture";
+            return false;
+        }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     const bool readError = std::ferror(file) != 0;

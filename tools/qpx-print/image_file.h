@@ -23,6 +23,9 @@ struct ImageBuffer {
 // anything is allocated for it.
 constexpr uint64_t kMaxImagePixels = 100u * 1000u * 1000u;
 
+// The largest picture file read: far beyond any photo of kMaxImagePixels, even uncompressed.
+constexpr uint64_t kMaxImageFileBytes = uint64_t{1} << 30;
+
 ImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 const char* ImageFormatName(ImageFormat format);
 
