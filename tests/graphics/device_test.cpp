@@ -384,6 +384,22 @@ TEST_P(Gd, SurfaceCreationRetriesWithMoreBandsAndLeaksNothing) {
     GdiTestDeleteDevice(hdev);
 }
 
+// GDI disables the surface before the record; a record given up without that still takes its
+// surface and buffers with it.
+TEST_P(Gd, DisablingARecordReleasesASurfaceLeftEnabled) {
+    const SIZE_T liveBefore = PlatformLiveAllocationCount();
+    const ULONG surfacesBefore = GdiTestLiveSurfaceCount();
+    const ULONG palettesBefore = GdiTestLivePaletteCount();
+    Device dev = Enable(PageSetup());
+    ASSERT_NE(dev.so, nullptr);
+    EngUnlockSurface(dev.so);
+    Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(dev.pdev);
+    GdiTestDeleteDevice(dev.hdev);
+    EXPECT_EQ(GdiTestLiveSurfaceCount(), surfacesBefore);
+    EXPECT_EQ(GdiTestLivePaletteCount(), palettesBefore);
+    EXPECT_EQ(PlatformLiveAllocationCount(), liveBefore);
+}
+
 TEST_P(Gd, EscapesAnswerQuerySupportAndCopyCount) {
     Device dev = Enable(PageSetup());
     auto escape = Fn<PFN_DrvEscape>(INDEX_DrvEscape);
@@ -397,6 +413,9 @@ TEST_P(Gd, EscapesAnswerQuerySupportAndCopyCount) {
     EXPECT_EQ(query(GETTECHNOLOGY), 0u);
     EXPECT_EQ(query(0x10000 + SETCOPYCOUNT), 1u);  // only the 16-bit value counts
     EXPECT_EQ(escape(dev.so, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 0u);
+    // An input too short for the 16-bit escape number counts as none.
+    const BYTE oneByte = SETCOPYCOUNT;
+    EXPECT_EQ(escape(dev.so, QUERYESCSUPPORT, 1, const_cast<BYTE*>(&oneByte), 0, nullptr), 0u);
     SURFOBJ stranger = {};
     DWORD asked = SETCOPYCOUNT;
     EXPECT_EQ(escape(&stranger, QUERYESCSUPPORT, 4, &asked, 0, nullptr), 0u);
@@ -407,6 +426,13 @@ TEST_P(Gd, EscapesAnswerQuerySupportAndCopyCount) {
     out = 0;
     EXPECT_EQ(escape(dev.so, SETCOPYCOUNT, 0, nullptr, sizeof(out), &out), 1u);
     EXPECT_EQ(out, 3);  // the count in force
+    // Buffers too short for a 32-bit count are not used.
+    LONG shortIn = 8;
+    out = 0;
+    EXPECT_EQ(escape(dev.so, SETCOPYCOUNT, 2, &shortIn, 2, &out), 1u);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(escape(dev.so, SETCOPYCOUNT, 0, nullptr, sizeof(out), &out), 1u);
+    EXPECT_EQ(out, 3);
     EXPECT_EQ(escape(dev.so, PASSTHROUGH, 4, &in, 0, nullptr), 0u);
     EXPECT_EQ(escape(dev.so, GETTECHNOLOGY, 0, nullptr, 4, &out), 0u);
 
