@@ -28,10 +28,19 @@ bool NearPaper(LONG w, LONG h, LONG tolerance, const CupsPaper** paper, bool* la
     return false;
 }
 
+// The header's enumerations as the numbers the stream holds: a stream may carry any value, and
+// loading one the enumeration does not name as the enumeration type is undefined.
+unsigned EnumValue(const void* field) {
+    unsigned value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+
 std::string Describe(const cups_page_header2_t& h) {
     return std::to_string(h.cupsBitsPerColor) + " bits a colour, " +
            std::to_string(h.cupsBitsPerPixel) + " bits a pixel, colour space " +
-           std::to_string(h.cupsColorSpace) + ", colour order " + std::to_string(h.cupsColorOrder);
+           std::to_string(EnumValue(&h.cupsColorSpace)) + ", colour order " +
+           std::to_string(EnumValue(&h.cupsColorOrder));
 }
 
 }  // namespace
@@ -40,12 +49,14 @@ RasterPageResult ReadRasterPage(cups_raster_t* raster, RasterPage* page, std::st
     cups_page_header2_t& h = page->header;
     if (!cupsRasterReadHeader2(raster, &h)) return RasterPageResult::kEnd;
 
-    bool gray = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW;
-    bool rgb = h.cupsColorSpace == CUPS_CSPACE_RGB || h.cupsColorSpace == CUPS_CSPACE_SRGB ||
-               h.cupsColorSpace == CUPS_CSPACE_ADOBERGB;
+    static_assert(sizeof(h.cupsColorSpace) == sizeof(unsigned) && sizeof(h.cupsColorOrder) == sizeof(unsigned));
+    const unsigned space = EnumValue(&h.cupsColorSpace);
+    const unsigned order = EnumValue(&h.cupsColorOrder);
+    bool gray = space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW;
+    bool rgb = space == CUPS_CSPACE_RGB || space == CUPS_CSPACE_SRGB || space == CUPS_CSPACE_ADOBERGB;
     unsigned bitsPerPixel = gray ? 8 : 24;
     if ((!gray && !rgb) || h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != bitsPerPixel ||
-        h.cupsColorOrder != CUPS_ORDER_CHUNKED) {
+        order != CUPS_ORDER_CHUNKED) {
         *error = "the raster has " + Describe(h) + "; the printer takes 8-bit RGB";
         return RasterPageResult::kUnsupported;
     }
