@@ -12,7 +12,8 @@ packages=(
   liblcms2-dev                              # profile generator, validation and benchmark peer
   libpixman-1-dev libfreetype-dev           # GDI stand-in: resampling, text
   icc-profiles-free colord-data             # real ICC profiles the colour engine is tried on
-  cups cups-filters cups-ppdc cups-ipp-utils # the CUPS driver: cupsfilter, ppdc, a test daemon
+  cups cups-daemon cups-client cups-filters # the CUPS driver: cupsfilter, a test daemon, lp
+  cups-ppdc cups-ipp-utils                  # ppdc for the PPD, ipp tools
   libcups2-dev libcupsimage2-dev            # CUPS raster API of the filters
   poppler-utils ghostscript                 # PDF input of the CUPS filter chain in tests
 )
