@@ -177,7 +177,16 @@ std::vector<JobCase> AllJobCases() {
     std::vector<JobCase> cases;
     for (int paper = 0; paper < 5; ++paper) {
         for (bool landscape : {false, true}) {
-            for (LONG zoom : {25, 100, 400}) cases.push_back(JobCase{paper, landscape, zoom});
+            for (LONG zoom : {25, 100, 400}) {
+#ifdef QPX_PRINT_FEW_LARGE_PAGES
+                // A 400 % page is tens of millions of pixels drawn twice and converted once:
+                // under the sanitizers two of them stand for the rest (one banded in strips,
+                // one in rows).
+                const bool kept = (paper == 1 && landscape) || (paper == 3 && !landscape);
+                if (zoom == 400 && !kept) continue;
+#endif
+                cases.push_back(JobCase{paper, landscape, zoom});
+            }
         }
     }
     return cases;
@@ -295,6 +304,11 @@ TEST_F(PrintTool, EveryPictureIsAPageCarryingTheBlockAndTheCopies) {
         ToolRun run = Print({"--paper", "5x7", "--copies", "12", "--block", blockFile, placement,
                              "-o", Path("job.qpx"), pictures[0], pictures[1], pictures[2]});
         ASSERT_EQ(run.status, 0) << run.err;
+        // The Vista user-interface driver merges the block by its own rules: the same stream.
+        run = Print({"--vista", "--paper", "5x7", "--copies", "12", "--block", blockFile,
+                     placement, "-o", Path("vista.qpx"), pictures[0], pictures[1], pictures[2]});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(ReadFileBytes(Path("job.qpx")) == ReadFileBytes(Path("vista.qpx")));
         StreamResult end;
         const std::vector<Page> pages = ReadJob(Path("job.qpx"), &end);
         ASSERT_EQ(end, StreamResult::kEnd);
