@@ -110,10 +110,14 @@ bool BuildJobDevmode(const PrinterDrivers& drivers, bool vista, const PrintOptio
     if (!options.paper.empty()) {
         const int row = MatchPaperName(options.paper, paperNames);
         if (row < 0) {
-            std::string list;
-            for (const std::string& p : paperNames) list += (list.empty() ? "\"" : ", \"") + p + "\"";
+            std::string list, shortForms;
+            for (const std::string& p : paperNames) {
+                list += (list.empty() ? "\"" : ", \"") + p + "\"";
+                const std::string word = FirstWord(p);
+                shortForms += (shortForms.empty() ? "" : ", ") + (word.empty() ? ShortForm(p) : word);
+            }
             return Fail(error, "unknown paper \"" + options.paper + "\"; the printer takes " +
-                                   list + " (or 3.5x5, 4x6, 5x7, 6x9, sticker)");
+                                   list + " (or " + shortForms + ")");
         }
         in->dmFields |= DM_PAPERSIZE;
         in->dmPaperSize = static_cast<SHORT>(codes[row]);

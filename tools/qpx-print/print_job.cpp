@@ -41,16 +41,19 @@ struct OpenJob {
     }
 };
 
-bool Fail(OpenJob* job, std::string* error, const std::string& text) {
-    *error = text;
-    if (job != nullptr) {
-        job->Close(true);
-        if (!job->temporary.empty()) {
-            std::error_code ignored;
-            fs::remove(job->temporary, ignored);
-        }
+// Ends the job without a job file: what was spooled so far is removed.
+bool Abandon(OpenJob* job) {
+    job->Close(true);
+    if (!job->temporary.empty()) {
+        std::error_code ignored;
+        fs::remove(job->temporary, ignored);
     }
     return false;
+}
+
+bool Fail(OpenJob* job, std::string* error, const std::string& text) {
+    *error = text;
+    return job != nullptr ? Abandon(job) : false;
 }
 
 std::string GdiFailure(const GDI_PRINT_JOB* gdi, const std::string& what) {
@@ -115,7 +118,7 @@ bool RunPrintJob(const PrintOptions& options, PrintJobResult* result, std::strin
     std::vector<BYTE> devmode;
     if (!BuildJobDevmode(job.drivers, options.vista, options, block, &devmode, &result->settings,
                          error)) {
-        return Fail(&job, error, *error);
+        return Abandon(&job);
     }
     const ULONGLONG pageBytes = ExpectedPageBytes(result->settings);
     if (pageBytes == 0) {
@@ -163,18 +166,18 @@ bool RunPrintJob(const PrintOptions& options, PrintJobResult* result, std::strin
         if (page == nullptr) {
             return Fail(&job, error, "no memory for the page of " + path);
         }
-        const BOOL recorded = GdiPageStretchImage(page, &bitmap, &source, &dest, HALFTONE,
-                                                  nullptr, 0);
+        std::string failure;
+        if (!GdiPageStretchImage(page, &bitmap, &source, &dest, HALFTONE, nullptr, 0)) {
+            failure = path + ": cannot record the page: " + DescribeError(GetLastError());
+        }
         // GDI keeps its own copy of the picture from here on.
         image = ImageBuffer{};
-        const BOOL printed = recorded && GdiJobPrintPage(job.gdi, page);
-        GdiPageDelete(page);
-        if (!recorded) {
-            return Fail(&job, error, path + ": cannot record the page: " +
-                                         DescribeError(GetLastError()));
+        if (failure.empty() && !GdiJobPrintPage(job.gdi, page)) {
+            failure = path + ": " + GdiFailure(job.gdi, "the page failed");
         }
-        if (!printed) {
-            return Fail(&job, error, path + ": " + GdiFailure(job.gdi, "the page failed"));
+        GdiPageDelete(page);
+        if (!failure.empty()) {
+            return Fail(&job, error, failure);
         }
         result->pages.push_back(PrintedPage{path, bitmap.width, bitmap.height, pageWidth,
                                             pageHeight, dest.left, dest.top, dest.right,
