@@ -1,5 +1,4 @@
-// A filter parameter block saved to a file (by the correction dialog's export, or qpx-inspect's
-// users), read for storing in the devmode.
+// A filter parameter block kept in a file, read to be stored in the job's devmode.
 #pragma once
 
 #include <string>
