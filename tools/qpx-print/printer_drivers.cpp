@@ -56,65 +56,25 @@ std::string DescribeError(DWORD code) {
     return text;
 }
 
+// Both through the platform's own conversions, so that a name reaches the spooler and the
+// drivers exactly as the platform turns it around.
 std::u16string WideOf(const std::string& text) {
-    std::u16string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c0 = s[i];
-        const size_t extra = c0 < 0x80 ? 0 : (c0 >> 5) == 0x6 ? 1 : (c0 >> 4) == 0xE ? 2
-                             : (c0 >> 3) == 0x1E ? 3 : 4;
-        char32_t c = extra == 0 ? c0 : c0 & (0x3Fu >> extra);
-        bool valid = extra < 4;
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                c = (c << 6) | (s[i + k] & 0x3F);
-            }
-        }
-        if (!valid) {
-            // Not UTF-8: the byte stands for itself, as the platform's own conversion does.
-            out += static_cast<char16_t>(c0);
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-        i += extra + 1;
+    if (text.empty()) return std::u16string();
+    int units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::u16string out(static_cast<size_t>(units > 0 ? units : 0), u'\0');
+    if (units > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), units);
     }
     return out;
 }
 
 std::string NarrowOf(const char16_t* text) {
-    std::string out;
-    for (size_t i = 0; text != nullptr && text[i] != 0; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    if (text == nullptr || text[0] == 0) return std::string();
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), bytes, nullptr, nullptr);
+    out.pop_back();  // the terminating zero
     return out;
 }
 
