@@ -101,6 +101,14 @@ bool ReadLutStage(const BYTE* element, DWORD size, StageRole role, LutStage* sta
     return true;
 }
 
+bool LutShapeRefused(const BYTE* element, DWORD size, StageRole role) {
+    if (element == nullptr || size <= kLutGridPointsOffset) return false;
+    DWORD type = ReadBigEndian32(element);
+    if (type != kIccTypeLut8 && type != kIccTypeLut16) return false;
+    return !ChannelsFitRole(element[kLutInputChannelsOffset], element[kLutOutputChannelsOffset], role) ||
+           element[kLutGridPointsOffset] < kMinGridPoints;
+}
+
 void FreeLutStage(LutStage* stage) {
     if (stage->clutMemory != nullptr) GlobalFree(stage->clutMemory);
     stage->clutMemory = nullptr;

@@ -47,6 +47,11 @@ struct LutStage {
 bool ReadLutStage(const BYTE* element, DWORD size, StageRole role, LutStage* stage);
 void FreeLutStage(LutStage* stage);
 
+// True for an 'mft1' or 'mft2' element whose channel counts do not fit the role or whose grid
+// has fewer than 2 points. Such a table cannot make a stage, and it is not a missing table
+// either: the profile then yields no stage at all.
+bool LutShapeRefused(const BYTE* element, DWORD size, StageRole role);
+
 // Interpolates two 16-bit corner values (CLUT bytes x 256) with a 16-bit fraction 0 .. 65536;
 // the result is capped at 65280.
 DWORD Interpolate16(DWORD a, DWORD b, DWORD fraction);

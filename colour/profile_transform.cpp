@@ -67,11 +67,15 @@ bool ReadProfileStage(SDKCM_PROFILE_REF* profile, DWORD intent, StageRole role,
     ProfileElement element;
     if (ReadProfileElement(profile, tag, &element)) {
         bool read = ReadLutStage(element.bytes, element.size, role, &stage->lut);
+        bool refused = !read && LutShapeRefused(element.bytes, element.size, role);
         FreeProfileElement(&element);
         if (read) {
             stage->form = kLutForm;
             return true;
         }
+        // A table of an impossible shape is the profile's own statement that this half does
+        // not fit; the matrix form stands in only for tables that are missing or unreadable.
+        if (refused) return false;
     }
     if (!ReadMatrixStage(profile, &stage->matrix)) return false;
     stage->form = kMatrixForm;

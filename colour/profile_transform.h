@@ -28,8 +28,10 @@ DWORD SourceElementForIntent(DWORD intent);
 DWORD DestinationElementForIntent(DWORD intent);
 
 // Reads the stage of this role and intent. The element for the intent is read whole; if it is
-// missing or cannot make a lookup-table stage, the matrix/TRC form is read instead (3 in, 3 out).
-// False when neither works or the intent is out of range; nothing stays allocated then.
+// missing or cannot make a lookup-table stage, the matrix/TRC form is read instead (3 in, 3 out),
+// except for a lookup table whose channel counts or grid size are out of range, which makes no
+// stage at all. False when neither works or the intent is out of range; nothing stays allocated
+// then.
 bool ReadProfileStage(SDKCM_PROFILE_REF* profile, DWORD intent, StageRole role,
                       ProfileStage* stage);
 void FreeProfileStage(ProfileStage* stage);

@@ -63,6 +63,16 @@ TEST(ProfileStage, MatrixTrcIsTheFallbackAndNeedsAllSixTags) {
     std::vector<icc_writer::Tag> brokenLut = complete;   // A2B0 present but cut short
     Bytes lut = ConstantLut16(0x4000);
     brokenLut.push_back({Sig("A2B0"), Bytes(lut.begin(), lut.end() - 2)});
+    // A lookup table of a shape no stage can have is not passed over for the matrix form: the
+    // profile says it converts this way, and it cannot.
+    std::vector<icc_writer::Tag> wrongShapeLut = complete;
+    wrongShapeLut.push_back({Sig("A2B0"), icc_writer::Lut16Element(ConstantLut(3, 2, {0x4000, 0x4000}))});
+    wrongShapeLut.push_back({Sig("B2A0"), wrongShapeLut.back().data});
+    std::vector<icc_writer::Tag> onePointGridLut = complete;
+    Bytes onePoint = lut;
+    onePoint[10] = 1;
+    onePointGridLut.push_back({Sig("A2B0"), onePoint});
+    onePointGridLut.push_back({Sig("B2A0"), onePoint});
     std::vector<icc_writer::Tag> noGreenCurve = complete;
     noGreenCurve.erase(noGreenCurve.begin() + 4);
     std::vector<icc_writer::Tag> shortColorant = complete;
@@ -73,6 +83,8 @@ TEST(ProfileStage, MatrixTrcIsTheFallbackAndNeedsAllSixTags) {
     const struct { const char* name; std::vector<icc_writer::Tag> tags; bool readable; } cases[] = {
         {"complete matrix/TRC", complete, true},
         {"unreadable lookup table, complete matrix/TRC", brokenLut, true},
+        {"lookup table with 2 outputs, complete matrix/TRC", wrongShapeLut, false},
+        {"lookup table with a 1-point grid, complete matrix/TRC", onePointGridLut, false},
         {"no gTRC", noGreenCurve, false},
         {"gXYZ shorter than 20 bytes", shortColorant, false},
         {"bTRC of another type", curveIsText, false},

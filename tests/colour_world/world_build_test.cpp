@@ -197,6 +197,21 @@ TEST(WorldBuild, MatrixTrcSourceWithoutLookupTablesAndItsLimits) {
         EXPECT_TRUE(w);
     }
     {
+        // A lookup table that is there but has a shape no source can have builds no world; the
+        // matrix form is not tried in its place.
+        auto withWrongTable = tags;
+        withWrongTable.push_back({Sig("A2B0"), ConstantLut16(3, 4, 0x8000)});
+        Profile source(icc_writer::BuildProfile(colour_test::RgbHeader(), withWrongTable));
+        ASSERT_TRUE(source.opened());
+        EXPECT_EQ(SDKCMCreateColorWorld(0, source.ref(), nullptr, printer.ref(), nullptr), nullptr);
+        // Nor for a destination: 4 inputs in its B2A0.
+        withWrongTable.push_back({Sig("B2A0"), ConstantLut16(4, 3, 0x8000)});
+        Profile destination(icc_writer::BuildProfile(colour_test::RgbHeader(), withWrongTable));
+        Profile rgb(kSourcePath);
+        ASSERT_TRUE(destination.opened() && rgb.opened());
+        EXPECT_EQ(SDKCMCreateColorWorld(0, rgb.ref(), nullptr, destination.ref(), nullptr), nullptr);
+    }
+    {
         auto withoutGreenCurve = tags;
         withoutGreenCurve.erase(withoutGreenCurve.begin() + 4);   // gTRC
         Profile source(icc_writer::BuildProfile(colour_test::RgbHeader(), withoutGreenCurve));
