@@ -777,6 +777,96 @@ TEST_P(JobAttributes, PagesPerSide) {
     }
 }
 
+TEST_P(JobAttributes, PageOrderAndBorders) {
+    struct Case {
+        const char* what;
+        LONG pageOrder, booklet, nupBorder;
+        DWORD processorOrderFlags;
+        DWORD jobOrder;  // 0x5A5A5A5A: the caller's value left as it was
+        DWORD border;
+    };
+    const Case cases[] = {
+        {"reverse, processor can", 1, 0, 0, REVERSE_PRINT | BOOKLET_PRINT, REVERSE_PRINT, NO_BORDER_PRINT},
+        {"reverse, processor cannot", 1, 0, 0, BOOKLET_PRINT, 0, NO_BORDER_PRINT},
+        {"booklet without duplex", 1, 1, 0, REVERSE_PRINT | BOOKLET_PRINT, 0, NO_BORDER_PRINT},
+        {"other page-order request", 2, 0, 1, REVERSE_PRINT, 0x5A5A5A5Au, BORDER_PRINT},
+    };
+    for (const Case& c : cases) {
+        SpoolerTestReset();
+        AddPrinter(kPrinter);
+        Bytes stored = DriverDefault();
+        Set32(stored, Off().pageOrder(), c.pageOrder);
+        Set32(stored, Off().booklet(), c.booklet);
+        Set32(stored, Off().nupPages(), 4);
+        Set32(stored, Off().nupBorder(), c.nupBorder);
+        StoreSettings(stored);
+        const PRINTPROCESSOR_CAPS_1 caps = {1, 0x8, c.processorOrderFlags, 999};
+        ASSERT_TRUE(SpoolerTestSetProcessorCaps(kPrinter.c_str(), &caps));
+        HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+        Bytes d = CallerDevmode(DMNUP_SYSTEM);
+        ATTRIBUTE_INFO_1 a;
+        std::memset(&a, 0x5A, sizeof(a));
+        ASSERT_TRUE(jobAttr_(h, AsDevmode(d), 1, reinterpret_cast<LPBYTE>(&a))) << c.what;
+        EXPECT_EQ(a.dwJobPageOrderFlags, c.jobOrder) << c.what;
+        EXPECT_EQ(a.dwDrvPageOrderFlags, 0u) << c.what;
+        EXPECT_EQ(a.dwJobNumberOfPagesPerSide, 4u) << c.what;
+        EXPECT_EQ(a.dwNupBorderFlags, c.border) << c.what;
+        ClosePrinter(h);
+    }
+}
+
+// A stored record whose selectors pick the other row of the handling tables: N-up and page
+// order left alone, copies passed through unchanged; all three left alone computes nothing.
+TEST_P(JobAttributes, HandlingSelectorsOfTheStoredRecord) {
+    struct Case {
+        const char* what;
+        LONG nupSel, orderSel, copiesSel;
+        bool computed;
+        DWORD pages, jobOrder, job, drv;
+        SHORT dmCollate;
+    };
+    const Case cases[] = {
+        {"N-up left alone", 0, 1, 1, true, 1, REVERSE_PRINT, 5, 570, 0},
+        {"page order left alone", 1, 0, 1, true, 4, 0, 5, 570, 0},
+        {"copies passed through", 1, 1, 0, true, 4, REVERSE_PRINT, 5, 5, 0},
+        {"nothing for the processor", 0, 0, 0, false, 0x5A5A5A5Au, 0x5A5A5A5Au, 0x5A5A5A5Au,
+         0x5A5A5A5Au, 7},
+    };
+    for (const Case& c : cases) {
+        SpoolerTestReset();
+        AddPrinter(kPrinter);
+        Bytes stored = DriverDefault();
+        Set32(stored, Off().copies(), 5);
+        Set32(stored, Off().nupPages(), 4);
+        Set32(stored, Off().pageOrder(), 1);
+        StoreSettings(stored);
+        DWORD rc = 0;
+        Bytes record = PrivateDevModeValue(kPrinter, &rc);
+        ASSERT_EQ(record.size(), E().recordSize);
+        Set32(record, 132, c.nupSel);
+        Set32(record, 136, c.orderSel);
+        Set32(record, 144, c.copiesSel);
+        HANDLE h = Open(kPrinter);
+        std::u16string valueName = u"Private DevMode";
+        ASSERT_EQ(SetPrinterDataW(h, valueName.data(), REG_BINARY, record.data(),
+                                  static_cast<DWORD>(record.size())),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        const PRINTPROCESSOR_CAPS_1 caps = {1, 0x8, REVERSE_PRINT, 999};
+        ASSERT_TRUE(SpoolerTestSetProcessorCaps(kPrinter.c_str(), &caps));
+        Bytes d = CallerDevmode(DMNUP_SYSTEM);
+        ATTRIBUTE_INFO_1 a;
+        std::memset(&a, 0x5A, sizeof(a));
+        EXPECT_EQ(jobAttr_(h, AsDevmode(d), 1, reinterpret_cast<LPBYTE>(&a)) != FALSE, c.computed)
+            << c.what;
+        EXPECT_EQ(a.dwJobNumberOfPagesPerSide, c.pages) << c.what;
+        EXPECT_EQ(a.dwJobPageOrderFlags, c.jobOrder) << c.what;
+        EXPECT_EQ(a.dwJobNumberOfCopies, c.job) << c.what;
+        EXPECT_EQ(a.dwDrvNumberOfCopies, c.drv) << c.what;
+        EXPECT_EQ(Get16(d, dm::kCollate), c.dmCollate) << c.what;
+        ClosePrinter(h);
+    }
+}
+
 TEST_P(JobAttributes, LevelsFillTheirExtraFields) {
     Prepare(2, 1, 0, 999, 0x1);
     HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
