@@ -13,8 +13,8 @@ constexpr SIZE_T kSpareOutputLines = 2;
 
 void FilterInstanceResetDefaults(FILTER_INSTANCE* instance) {
     char directory[MAX_PATH];
-    // Without a module directory the default profile paths stay empty rather than point
-    // somewhere else.
+    // Without a module directory (open has then already failed with 1007) the default profile
+    // names stand alone, "\R17O50.ICC" and "\P4410A1.ICC".
     bool found = GetModuleDirectory(directory, MAX_PATH);
     ParameterBlockReset(instance->block, found ? directory : nullptr);
     instance->byteSwap = 0;
