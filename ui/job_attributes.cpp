@@ -64,7 +64,7 @@ void SetCallerCollate(PDEVMODEW devmode, SHORT collate) {
 DWORD CallerNup(PDEVMODEW devmode) {
     if (!devmode || kDmNup + 4 > devmode->dmSize) return 0;
     return ReadLe32(reinterpret_cast<const BYTE*>(devmode) + kDmNup);
-}  // the job's printer name is kept to 31 characters
+}
 
 // A selector that is not an index of the table (a damaged stored record) counts as the value
 // the driver itself always stores.
