@@ -37,6 +37,8 @@ SHORT ReadParameterFile(LPCSTR path, LONG type, DWORD* loadedSets) {
             status = kStatusFileTooShort;
     }
     CloseHandle(file);
+    // The tables are shared by every engine of the process: a file that fails part-way must not
+    // have overwritten rows others print with, so nothing is stored before all of it is read.
     if (status != kStatusOk) return status;
 
     const BYTE* p = sets;

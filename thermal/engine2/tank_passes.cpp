@@ -23,6 +23,9 @@ std::int32_t ClampHeat(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, INT32_MAX));
 }
 
+// The corrected level is clamped at its full width. Storing it as 16 bits and reading it back
+// signed would print any level above 32767 white, and the tables an engine starts with (32 x i)
+// reach about 57,000 on a first line with sets 1 to 8; inside the 16-bit range both agree.
 WORD ClampLevel(std::int64_t v) {
     return static_cast<WORD>(std::clamp<std::int64_t>(v, 0, kMaxLevel));
 }
