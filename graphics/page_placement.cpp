@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/column_tiles.h"
 #include "graphics/command_stream.h"
-#include "graphics/pixel_blocks.h"
 #include "graphics/pixel_columns.h"
 
 namespace graphics {
@@ -112,33 +112,20 @@ bool PlanRun(const PlacementState* s, LONG lines, DWORD lineBytes, LineRun* run)
     return true;
 }
 
-// Lines j .. j + N - 1 (N = 4, 8 or 16) of the run: bitmap columns usedWidth - 1 - j leftwards,
-// read downwards.
-template <int N>
-void GatherLandscapeBlock(const PlacementState* s, BYTE* canvas, const BYTE* pixels,
-                          const BandRecord& band, const LineRun& run, LONG j) {
-    BYTE* lines[N];
-    ptrdiff_t columns[N];
-    for (int i = 0; i < N; ++i) {
-        lines[i] = CanvasRow(s, canvas, run.destRow + (j - run.j0) + i) + run.destPixel * 3;
-        columns[i] = static_cast<ptrdiff_t>(band.usedWidth - 1 - (j + i)) * 3;
+// Lines j .. j + n - 1 of the run (n <= 4 x kMaxTileGroups): bitmap columns usedWidth - 1 - j
+// leftwards, read downwards, straight into their canvas rows. The columns go to the tiles from
+// the left, so the line of the leftmost one is the last of the span.
+void GatherLandscapeSpan(const PlacementState* s, const PlacementBuffers& buf, const BYTE* pixels,
+                         const BandRecord& band, const LineRun& run, LONG j, int n) {
+    BYTE* lines[4 * kMaxTileGroups];
+    for (int k = 0; k < n; ++k) {
+        lines[k] = CanvasRow(s, buf.canvas, run.destRow + (j - run.j0) + (n - 1 - k)) +
+                   run.destPixel * 3;
     }
-    const BYTE* firstRow = pixels + static_cast<size_t>(run.skip / 3) * band.rowStride;
-    const DWORD count = run.bytes / 3;
-    const DWORD blocks = count & ~3u;
-    GatherColumnGroups(lines, N / 4, firstRow, band.rowStride, columns[N - 1], true, blocks);
-    BYTE* rest[N];
-    for (int i = 0; i < N; ++i) rest[i] = lines[i] + static_cast<size_t>(blocks) * 3;
-    GatherColumns<N>(rest, columns, firstRow + static_cast<size_t>(blocks) * band.rowStride,
-                     band.rowStride, count - blocks);
-}
-
-void GatherLandscapeOne(const PlacementState* s, BYTE* canvas, const BYTE* pixels,
-                        const BandRecord& band, const LineRun& run, LONG j) {
-    BYTE* lines[1] = {CanvasRow(s, canvas, run.destRow + (j - run.j0)) + run.destPixel * 3};
-    const ptrdiff_t columns[1] = {static_cast<ptrdiff_t>(band.usedWidth - 1 - j) * 3};
-    const BYTE* firstRow = pixels + static_cast<size_t>(run.skip / 3) * band.rowStride;
-    GatherColumns<1>(lines, columns, firstRow, band.rowStride, run.bytes / 3);
+    const ColumnSource source = {pixels + static_cast<size_t>(run.skip / 3) * band.rowStride,
+                                 band.rowStride, 0,
+                                 static_cast<DWORD>(band.usedWidth) * kPixelBytes};
+    GatherColumnSpan(lines, n, source, band.usedWidth - j - n, buf.gather, run.bytes / 3);
 }
 
 void PlaceBandFast(PlacementState* s, const PlacementBuffers& buf, const BYTE* pixels,
@@ -157,11 +144,17 @@ void PlaceBandFast(PlacementState* s, const PlacementBuffers& buf, const BYTE* p
                         pixels + static_cast<size_t>(j) * band.rowStride + run.skip, run.bytes);
         }
     } else {
-        LONG j = run.j0;
-        for (; j + 16 <= run.j1; j += 16) GatherLandscapeBlock<16>(s, buf.canvas, pixels, band, run, j);
-        for (; j + 8 <= run.j1; j += 8) GatherLandscapeBlock<8>(s, buf.canvas, pixels, band, run, j);
-        for (; j + 4 <= run.j1; j += 4) GatherLandscapeBlock<4>(s, buf.canvas, pixels, band, run, j);
-        for (; j < run.j1; ++j) GatherLandscapeOne(s, buf.canvas, pixels, band, run, j);
+        // The gather buffer takes the lines of columns a tile reads beyond the run; a strip
+        // at least one span wide always has whole groups of four columns to read.
+        constexpr LONG kSpan = 4 * kMaxTileGroups;
+        if (!buf.gather || buf.gatherBytes < run.bytes || band.usedWidth < kSpan) {
+            PlaceBandPlain(s, buf, pixels, band, landscape);
+            return;
+        }
+        for (LONG j = run.j0; j < run.j1; j += kSpan) {
+            const int n = static_cast<int>(std::min(kSpan, run.j1 - j));
+            GatherLandscapeSpan(s, buf, pixels, band, run, j, n);
+        }
     }
     s->canvasRow += run.j1 - run.j0;
     s->sourceCounter += lines;

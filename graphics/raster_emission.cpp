@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/column_tiles.h"
 #include "graphics/command_stream.h"
 #include "graphics/pixel_blocks.h"
 #include "graphics/pixel_columns.h"
@@ -59,23 +60,25 @@ void EmitPlain(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
     }
 }
 
-// Columns c .. c + N - 1 (N = 4, 8 or 16) as N consecutive lines at `out`, each read bottom to top.
-template <int N>
-void AssembleColumnBlock(BYTE* out, const BYTE* canvas, LONG width, LONG height, LONG c) {
-    BYTE* lines[N];
-    ptrdiff_t columns[N];
-    for (int i = 0; i < N; ++i) {
-        lines[i] = out + static_cast<size_t>(i) * static_cast<size_t>(height) * 3;
-        columns[i] = static_cast<ptrdiff_t>(c + i) * 3;
+// Lines c .. c + n - 1 of a quarter-turned raster at `out`: canvas columns read bottom to top.
+// False when the canvas is too narrow for whole groups of four columns.
+bool AssembleColumns(BYTE* out, const BYTE* canvas, LONG width, LONG height, LONG c, LONG n,
+                     BYTE* scratch) {
+    const ColumnSource bottomUp = {canvas + RowBytes(width) * (height - 1),
+                                   -static_cast<ptrdiff_t>(RowBytes(width)), 0,
+                                   static_cast<DWORD>(RowBytes(width))};
+    const size_t lineBytes = static_cast<size_t>(height) * 3;
+    constexpr LONG kSpan = 4 * kMaxTileGroups;
+    for (LONG done = 0; done < n; done += kSpan) {
+        const int count = static_cast<int>(std::min(kSpan, n - done));
+        BYTE* lines[kSpan];
+        for (int k = 0; k < count; ++k) lines[k] = out + (done + k) * lineBytes;
+        if (!GatherColumnSpan(lines, count, bottomUp, c + done, scratch,
+                              static_cast<DWORD>(height))) {
+            return false;
+        }
     }
-    const ptrdiff_t up = -static_cast<ptrdiff_t>(RowBytes(width));
-    const BYTE* bottom = canvas + RowBytes(width) * (height - 1);
-    const DWORD blocks = static_cast<DWORD>(height) & ~3u;
-    GatherColumnGroups(lines, N / 4, bottom, up, columns[0], false, blocks);
-    BYTE* rest[N];
-    for (int i = 0; i < N; ++i) rest[i] = lines[i] + static_cast<size_t>(blocks) * 3;
-    GatherColumns<N>(rest, columns, bottom + up * static_cast<ptrdiff_t>(blocks), up,
-                     static_cast<DWORD>(height) - blocks);
+    return true;
 }
 
 // The row of line `line` turned half a turn: its last pixel first.
@@ -101,26 +104,12 @@ void EmitFast(SpoolWriter* writer, const BYTE* canvas, LONG width, LONG height,
         if (!out) return;
         LONG done = 0;
         if (order == RasterOrder::kColumnsBottomUp) {
-            for (; done + 16 <= static_cast<LONG>(room); done += 16) {
-                AssembleColumnBlock<16>(out + done * static_cast<size_t>(lineBytes), canvas, width,
-                                        height, line + done);
-            }
-            for (; done + 8 <= static_cast<LONG>(room); done += 8) {
-                AssembleColumnBlock<8>(out + done * static_cast<size_t>(lineBytes), canvas, width,
-                                       height, line + done);
-            }
-            for (; done + 4 <= static_cast<LONG>(room); done += 4) {
-                AssembleColumnBlock<4>(out + done * static_cast<size_t>(lineBytes), canvas, width,
-                                       height, line + done);
-            }
-            const LONG left = static_cast<LONG>(room) - done;
-            if (left > 0 && line + done + 4 <= width && 4 * lineBytes <= lineBufferBytes) {
-                // The last one to three lines of a batch still go four at a time: the block is
-                // assembled in the line buffer and the lines that fit are copied out.
-                AssembleColumnBlock<4>(lineBuffer, canvas, width, height, line + done);
-                std::memcpy(out + done * static_cast<size_t>(lineBytes), lineBuffer,
-                            static_cast<size_t>(left) * lineBytes);
-                done += left;
+            // The lines of a batch in one pass over the canvas rows; one line of the line
+            // buffer takes the columns the last group of four reads beyond the batch.
+            if (lineBytes <= lineBufferBytes &&
+                AssembleColumns(out, canvas, width, height, line, static_cast<LONG>(room),
+                                lineBuffer)) {
+                done = static_cast<LONG>(room);
             }
             for (; done < static_cast<LONG>(room); ++done) {
                 AssembleLine(out + done * static_cast<size_t>(lineBytes), canvas, width, height,

@@ -164,13 +164,21 @@ void DriverPageBench(benchmark::State& state, const char* library, PageCase c, b
                 static_cast<size_t>(c.canvasW) * c.canvasH * 3);
 }
 
+// Which part of the hot path a benchmark times.
+enum class HotPart { kPlacementAndRaster, kPlacementOnly, kRasterOnly };
+
 // Placement of an already rendered page, the whitening of what it leaves, and the raster
-// emission: the hot path on its own.
-void PlacementAndRaster(benchmark::State& state, PageCase c, LONG wb, LONG hb) {
+// emission: the hot path on its own, or one half of it.
+void HotPath(benchmark::State& state, PageCase c, HotPart part) {
     using namespace graphics;
+    const bool landscape = c.orientation == 2;
+    // The page bitmap: the canvas at 100 % (lying on its side for landscape), scaled by the zoom.
+    const LONG portraitW = c.canvasW * c.zoom / 100, portraitH = c.canvasH * c.zoom / 100;
+    const LONG wb = landscape ? portraitH : portraitW;
+    const LONG hb = landscape ? portraitW : portraitH;
     const LONG bandCount = MinimumBandCount(wb, hb);
     BandTable table;
-    BuildBandTable(&table, wb, hb, c.orientation == 2, bandCount);
+    BuildBandTable(&table, wb, hb, landscape, bandCount);
     const BandRecord& b = table.bands[0];
     std::vector<BYTE> band(static_cast<size_t>(b.rowStride) * b.bitmapHeight);
     for (size_t i = 0; i < band.size(); ++i) band[i] = static_cast<BYTE>(i * 31);
@@ -178,24 +186,63 @@ void PlacementAndRaster(benchmark::State& state, PageCase c, LONG wb, LONG hb) {
     SpoolWriter writer;
     SpoolWriterInit(&writer, OpenBenchPrinter(), kSpoolBufferCapacity);
     writer.buffer = out.data();
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    auto place = [&] {
         PlacementState s;
-        PlacementStart(&s, c.zoom, c.canvasW, c.canvasH, c.orientation == 2 ? hb : wb,
-                       c.orientation == 2 ? wb : hb);
+        PlacementStart(&s, c.zoom, c.canvasW, c.canvasH, landscape ? hb : wb, landscape ? wb : hb);
         PlacementBuffers buffers = {canvas.data(), gather.data(), 65536};
-        for (LONG j = 0; j < table.count; ++j) {
-            PlaceBand(&s, buffers, band.data(), table.bands[j], c.orientation == 2);
-        }
+        for (LONG j = 0; j < table.count; ++j) PlaceBand(&s, buffers, band.data(), table.bands[j], landscape);
         WhitenUnplaced(&s, canvas.data());
+    };
+    auto emit = [&] {
         EmitPageRaster(&writer, canvas.data(), c.canvasW, c.canvasH,
                        RasterOrderFor(c.paper, c.orientation), line.data(), 65536);
         SpoolFlush(&writer);
+    };
+    if (part == HotPart::kRasterOnly) place();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (part != HotPart::kRasterOnly) place();
+        if (part != HotPart::kPlacementOnly) emit();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     ReportRatio(state, seconds / static_cast<double>(state.iterations()),
                 static_cast<size_t>(c.canvasW) * c.canvasH * 3);
+}
+
+struct NamedCase {
+    const char* name;
+    PageCase page;
+};
+
+// Every paper both ways at 100 %, and the largest banded page.
+const NamedCase kHotCases[] = {
+    {"3.5x5_100", {277, 1, 100, 1088, 1548}},
+    {"3.5x5_100_landscape", {277, 2, 100, 1088, 1548}},
+    {"4x6_100", {276, 1, 100, 1240, 1844}},
+    {"4x6_100_landscape", {276, 2, 100, 1240, 1844}},
+    {"5x7_100", {278, 1, 100, 1548, 2140}},
+    {"5x7_100_landscape", {278, 2, 100, 1548, 2140}},
+    {"6x9_100", {280, 1, 100, 1844, 2740}},
+    {"6x9_100_landscape", {280, 2, 100, 1844, 2740}},
+    {"sticker_100", {282, 1, 100, 1092, 1726}},
+    {"sticker_100_landscape", {282, 2, 100, 1092, 1726}},
+    {"6x9_400_banded", k6x9At400},
+};
+
+void RegisterHotPaths() {
+    const struct {
+        const char* prefix;
+        HotPart part;
+    } parts[] = {{"PlacementAndRaster/", HotPart::kPlacementAndRaster},
+                 {"PlacementOnly/", HotPart::kPlacementOnly},
+                 {"RasterOnly/", HotPart::kRasterOnly}};
+    for (const auto& p : parts) {
+        for (const NamedCase& c : kHotCases) {
+            benchmark::RegisterBenchmark((std::string(p.prefix) + c.name).c_str(), HotPath, c.page, p.part)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
 }
 
 }  // namespace
@@ -210,10 +257,11 @@ BENCHMARK_CAPTURE(DriverPageBench, xp_6x9_400_banded, "GRP4410.DLL", k6x9At400, 
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DriverPageBench, vista_6x9_400_banded, "GRVP4410.DLL", k6x9At400, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlacementAndRaster, 4x6_100, k4x6At100, 1240, 1844)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlacementAndRaster, 4x6_100_landscape, (PageCase{276, 2, 100, 1240, 1844}), 1844, 1240)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PlacementAndRaster, 6x9_400_banded, k6x9At400, 7376, 10960)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterHotPaths();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/column_tiles.h"
 #include "graphics/command_stream.h"
 #include "graphics/spool_writer.h"
 #include "graphics_reference.h"
@@ -177,6 +178,51 @@ TEST_F(StreamTest, FastRasterEqualsPlainRasterOnOddCanvases) {
                     ASSERT_TRUE(Job() == expected) << w << "x" << h << " order " << o;
                 }
             }
+        }
+    }
+}
+
+// Each column kernel forced in turn on every paper both ways, and on canvases just large enough
+// for the tiles: the same bytes and spooler calls as the plain path.
+TEST_F(StreamTest, EveryColumnKernelGivesThePlainRaster) {
+    std::vector<BYTE> line(65536);
+    struct Shape {
+        LONG w, h;
+        RasterOrder order;
+    };
+    std::vector<Shape> shapes;
+    for (const reference::Paper& p : reference::kPapers) {
+        for (LONG orientation : {1L, 2L}) {
+            shapes.push_back({p.dotsWidth, p.dotsLength, RasterOrderFor(p.code, orientation)});
+        }
+    }
+    // Narrow and short canvases, and lines that are not a whole number of tiles.
+    for (LONG w : {8L, 13L, 37L}) {
+        for (LONG h : {16L, 29L, 100L}) shapes.push_back({w, h, RasterOrder::kColumnsBottomUp});
+    }
+    for (const Shape& s : shapes) {
+        const std::vector<BYTE> canvas = TestCanvas(s.w, s.h);
+        std::vector<BYTE> jobs[2];
+        std::vector<DWORD> calls[2];
+        auto emit = [&](int i, RasterPath path) {
+            SpoolerTestReset();
+            SetUp();
+            EmitPageRaster(&writer_, canvas.data(), s.w, s.h, s.order, line.data(), 65536, path);
+            ASSERT_TRUE(SpoolFlush(&writer_));
+            jobs[i] = Job();
+            calls[i] = CallSizes();
+        };
+        emit(0, RasterPath::kPlain);
+        for (ColumnKernel kernel : {ColumnKernel::kScalar, ColumnKernel::kSsse3, ColumnKernel::kAvx2}) {
+            if (!ColumnKernelAvailable(kernel)) continue;
+            SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << " order "
+                                            << static_cast<int>(s.order) << " kernel "
+                                            << static_cast<int>(kernel));
+            ForceColumnKernel(kernel);
+            emit(1, RasterPath::kFast);
+            ForceColumnKernel(ColumnKernel::kAutomatic);
+            EXPECT_TRUE(jobs[1] == jobs[0]);
+            EXPECT_EQ(calls[1], calls[0]);
         }
     }
 }

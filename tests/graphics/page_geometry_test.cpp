@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/band_geometry.h"
+#include "graphics/column_tiles.h"
 #include "graphics/page_placement.h"
 #include "graphics_reference.h"
 
@@ -250,6 +251,41 @@ TEST(Placement, CanvasOfEveryCaseMatchesTheRulesOnBothPaths) {
         EXPECT_EQ(fast.state.sourceCounter, plain.state.sourceCounter);
         EXPECT_EQ(fast.state.canvasRow, plain.state.canvasRow);
         EXPECT_EQ(plain.state.sourceCounter, c.landscape ? wb : hb);
+    }
+}
+
+// Every paper both ways at 100 %, and landscape pages cropped and cut into strips, with each
+// column kernel forced in turn: the fast path gives the plain path's canvas and counters.
+TEST(Placement, EveryColumnKernelGivesThePlainCanvas) {
+    std::vector<PlacementCase> cases;
+    for (const reference::Paper& p : reference::kPapers) {
+        cases.push_back({p.code, 100, false, 0});
+        cases.push_back({p.code, 100, true, 0});
+    }
+    cases.push_back({276, 400, true, 0});
+    cases.push_back({277, 75, true, 3});
+    cases.push_back({282, 200, true, 9});
+    for (const PlacementCase& c : cases) {
+        const reference::Paper& paper = reference::PaperOf(c.code);
+        LONG wb = 0, hb = 0;
+        reference::BitmapSize(paper, c.zoom, c.landscape, &wb, &hb);
+        const LONG bands = c.bandCount ? c.bandCount : MinimumBandCount(wb, hb);
+        const PlacedPage plain =
+            PlacePage(paper, c.zoom, c.landscape, wb, hb, bands, PlacementPath::kPlain);
+        for (ColumnKernel kernel : {ColumnKernel::kScalar, ColumnKernel::kSsse3, ColumnKernel::kAvx2}) {
+            if (!ColumnKernelAvailable(kernel)) continue;
+            SCOPED_TRACE(testing::Message() << paper.name << " " << c.zoom << "% "
+                                            << (c.landscape ? "landscape" : "portrait")
+                                            << " kernel " << static_cast<int>(kernel));
+            ForceColumnKernel(kernel);
+            const PlacedPage fast =
+                PlacePage(paper, c.zoom, c.landscape, wb, hb, bands, PlacementPath::kFast);
+            ForceColumnKernel(ColumnKernel::kAutomatic);
+            EXPECT_TRUE(fast.canvas == plain.canvas);
+            EXPECT_EQ(fast.bandRead, plain.bandRead);
+            EXPECT_EQ(fast.state.sourceCounter, plain.state.sourceCounter);
+            EXPECT_EQ(fast.state.canvasRow, plain.state.canvasRow);
+        }
     }
 }
 
