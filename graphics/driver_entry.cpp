@@ -5,8 +5,10 @@
 namespace {
 
 constexpr ULONG kLowestEngineVersion = DDI_DRIVER_VERSION_NT4;
-// iDriverVersion, c and pdrvfn: the part of DRVENABLEDATA an engine of any version passes.
-constexpr ULONG kEnableDataBytes = 12;
+// iDriverVersion, c and pdrvfn: the whole of DRVENABLEDATA. That is 12 bytes where pointers
+// have 32 bits; on our 64-bit builds the pointer makes it 16, and a 12-byte buffer would have
+// the table address written past its end, so the record's own size is the least accepted.
+constexpr ULONG kEnableDataBytes = sizeof(DRVENABLEDATA);
 
 }  // namespace
 

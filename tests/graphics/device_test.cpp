@@ -9,13 +9,17 @@ class Gd : public GraphicsDriver {};
 TEST_P(Gd, EnableDriverRefusesOldEnginesAndGivesTheTable) {
     auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module_, "DrvEnableDriver"));
     DRVENABLEDATA data = {};
+    const ULONG whole = sizeof(DRVENABLEDATA);  // 12 with 32-bit pointers, 16 here
     SetLastError(0);
-    EXPECT_FALSE(enable(0x10000, 12, &data));
+    EXPECT_FALSE(enable(0x10000, whole, &data));
     EXPECT_EQ(GetLastError(), ERROR_BAD_DRIVER_LEVEL);
     SetLastError(0);
-    EXPECT_FALSE(enable(0x20000, 11, &data));
+    EXPECT_FALSE(enable(0x20000, whole - 1, &data));
     EXPECT_EQ(GetLastError(), ERROR_BAD_DRIVER_LEVEL);
-    ASSERT_TRUE(enable(0x20000, 12, &data));
+    // A buffer too small for the table address is refused rather than written past.
+    EXPECT_FALSE(enable(0x20000, 12, &data));
+    EXPECT_EQ(data.pdrvfn, nullptr);
+    ASSERT_TRUE(enable(0x20000, whole, &data));
     EXPECT_EQ(data.iDriverVersion, 0x30000u);
     ASSERT_EQ(data.c, 34u);
     const ULONG order[34] = {8, 0, 7, 1, 2, 3, 4, 18, 20, 19, 71, 68, 70, 69, 74, 38, 88,
