@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/band_geometry.h"
+#include "graphics/column_tiles.h"
 #include "graphics/command_stream.h"
 #include "graphics/page_placement.h"
 #include "graphics/spool_writer.h"
@@ -169,8 +170,13 @@ enum class HotPart { kPlacementAndRaster, kPlacementOnly, kRasterOnly };
 
 // Placement of an already rendered page, the whitening of what it leaves, and the raster
 // emission: the hot path on its own, or one half of it.
-void HotPath(benchmark::State& state, PageCase c, HotPart part) {
+void HotPath(benchmark::State& state, PageCase c, HotPart part, graphics::ColumnKernel kernel) {
     using namespace graphics;
+    if (!ColumnKernelAvailable(kernel)) {
+        state.SkipWithError("the processor lacks this kernel");
+        return;
+    }
+    ForceColumnKernel(kernel);
     const bool landscape = c.orientation == 2;
     // The page bitmap: the canvas at 100 % (lying on its side for landscape), scaled by the zoom.
     const LONG portraitW = c.canvasW * c.zoom / 100, portraitH = c.canvasH * c.zoom / 100;
@@ -206,6 +212,7 @@ void HotPath(benchmark::State& state, PageCase c, HotPart part) {
         if (part != HotPart::kPlacementOnly) emit();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    ForceColumnKernel(ColumnKernel::kAutomatic);
     ReportRatio(state, seconds / static_cast<double>(state.iterations()),
                 static_cast<size_t>(c.canvasW) * c.canvasH * 3);
 }
@@ -239,7 +246,23 @@ void RegisterHotPaths() {
                  {"RasterOnly/", HotPart::kRasterOnly}};
     for (const auto& p : parts) {
         for (const NamedCase& c : kHotCases) {
-            benchmark::RegisterBenchmark((std::string(p.prefix) + c.name).c_str(), HotPath, c.page, p.part)
+            benchmark::RegisterBenchmark((std::string(p.prefix) + c.name).c_str(), HotPath, c.page,
+                                         p.part, graphics::ColumnKernel::kAutomatic)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    // The 4 x 6 inch page both ways with each column kernel forced.
+    const struct {
+        const char* name;
+        graphics::ColumnKernel kernel;
+    } kernels[] = {{"scalar", graphics::ColumnKernel::kScalar},
+                   {"ssse3", graphics::ColumnKernel::kSsse3},
+                   {"avx2", graphics::ColumnKernel::kAvx2}};
+    for (const auto& k : kernels) {
+        for (int i : {2, 3}) {
+            benchmark::RegisterBenchmark(
+                (std::string("PlacementAndRaster/") + kHotCases[i].name + "/" + k.name).c_str(),
+                HotPath, kHotCases[i].page, HotPart::kPlacementAndRaster, k.kernel)
                 ->Unit(benchmark::kMillisecond);
         }
     }
@@ -257,6 +280,7 @@ BENCHMARK_CAPTURE(DriverPageBench, xp_6x9_400_banded, "GRP4410.DLL", k6x9At400, 
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DriverPageBench, vista_6x9_400_banded, "GRVP4410.DLL", k6x9At400, true)
     ->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
     RegisterHotPaths();
     benchmark::Initialize(&argc, argv);
