@@ -7,19 +7,27 @@ namespace {
 
 constexpr double kPointsPerInch = 72.0;
 
+// A header's sizes are floats from another process: one that is not a number, or far beyond
+// any paper, becomes -1, which matches no paper and places nothing.
 LONG PointsToDots(double points) {
-    return static_cast<LONG>(std::lround(points * kCupsResolution / kPointsPerInch));
+    double dots = points * kCupsResolution / kPointsPerInch;
+    if (!std::isfinite(dots) || dots > 1.0e7 || dots < -1.0e7) return -1;
+    return static_cast<LONG>(std::lround(dots));
 }
+
+// Distances in 64 bits: a header may carry any size, and the difference of two 32-bit values
+// can leave their range.
+long long Distance(LONG a, LONG b) { return std::llabs(static_cast<long long>(a) - b); }
 
 bool NearPaper(LONG w, LONG h, LONG tolerance, const CupsPaper** paper, bool* landscape) {
     for (int i = 0; i < CupsPaperCount(); ++i) {
         const CupsPaper& p = CupsPaperAt(i);
-        if (std::labs(w - p.widthDots) <= tolerance && std::labs(h - p.lengthDots) <= tolerance) {
+        if (Distance(w, p.widthDots) <= tolerance && Distance(h, p.lengthDots) <= tolerance) {
             *paper = &p;
             *landscape = false;
             return true;
         }
-        if (std::labs(w - p.lengthDots) <= tolerance && std::labs(h - p.widthDots) <= tolerance) {
+        if (Distance(w, p.lengthDots) <= tolerance && Distance(h, p.widthDots) <= tolerance) {
             *paper = &p;
             *landscape = true;
             return true;

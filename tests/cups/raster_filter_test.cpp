@@ -233,6 +233,22 @@ TEST_F(RasterFilter, RefusesWhatThePrinterCannotPrintWithoutReportingAPage) {
     }
 }
 
+TEST_F(RasterFilter, AnAbsurdPageSizeInPointsFallsBackToThePixelSize) {
+    // A header's sizes come from another process; one far beyond any paper (or not a number)
+    // must not wrap the arithmetic that looks for the paper: the page's pixels still name it.
+    for (double points : {1.0e30, -1.0e30, 7.2e9}) {
+        SCOPED_TRACE(points);
+        RgbPicture picture = TestPattern(1240, 1844);
+        RasterSpec spec = FullPageRaster(picture, 1240, 1844);
+        spec.pageWidthPoints = points;
+        spec.pageHeightPoints = points;
+        std::vector<StreamPageBytes> pages;
+        RunResult r = Filter({spec}, "", &pages);
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(pages.size(), 1u);
+    }
+}
+
 TEST_F(RasterFilter, ATruncatedPageIsNeitherWrittenNorReported) {
     RgbPicture picture = TestPattern(1240, 1844);
     ASSERT_TRUE(WriteRaster(Path("two.ras"), {FullPageRaster(picture, 1240, 1844),
