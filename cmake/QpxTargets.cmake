@@ -57,6 +57,8 @@ endfunction()
 
 # A libFuzzer target, built only in the fuzzing tree, with a short run registered in ctest.
 # The SEEDS folder (optional) holds starting inputs; the run gets a scratch corpus in the build.
+# The short run starts from a fixed seed, so that a test run explores the same inputs every
+# time; longer runs by hand, with other seeds, are for hunting.
 function(qpx_fuzz name)
   cmake_parse_arguments(ARG "" "SEEDS;SECONDS" "SOURCES;LIBS;NEEDS" ${ARGN})
   if(NOT QPX_FUZZ)
@@ -81,7 +83,7 @@ function(qpx_fuzz name)
     set(seed_args ${ARG_SEEDS})
   endif()
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10
+    COMMAND ${name} -seed=1 -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10
             ${corpus} ${seed_args})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
